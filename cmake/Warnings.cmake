@@ -1,0 +1,7 @@
+function(pantrix_strict_warnings target)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /W4 /WX /permissive-)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wpedantic -Wshadow)
+  endif()
+endfunction()

@@ -1,0 +1,21 @@
+// The cached absolute host addresses, filled at start-up and by save slot detection.
+#pragma once
+
+#include "host/host_memory.h"
+
+namespace pantrix {
+
+struct HostAddresses {
+    Address ModuleBase = 0;
+    Address CarriedItems = 0;  // head of the carried block; the entries start 8 bytes further
+    Address Storage = 0;
+    Address Setouts = 0;
+    Address SetoutTails = 0;
+    Address LiveTail = 0;
+    Address StageIdAddress = 0;
+    Address PositionAddress = 0;
+};
+
+extern HostAddresses g_hostAddresses;
+
+}  // namespace pantrix

@@ -1,0 +1,45 @@
+// Access to the host game's memory by absolute address. Every operation reports failure instead
+// of faulting: the real implementation checks each range before it touches it, the simulated image
+// refuses anything outside its regions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace pantrix {
+
+using Address = std::uint64_t;
+
+class HostMemory {
+public:
+    virtual ~HostMemory() = default;
+
+    // Whether [address, address + size) can be read / written right now.
+    virtual bool Readable(Address address, std::size_t size) = 0;
+    virtual bool Writable(Address address, std::size_t size) = 0;
+
+    virtual std::optional<std::uint32_t> ReadU32(Address address) = 0;
+    virtual bool WriteU32(Address address, std::uint32_t value) = 0;
+    virtual std::optional<Address> ReadPointer(Address address) = 0;
+    virtual std::optional<float> ReadF32(Address address) = 0;
+    // 8-bit text up to the first zero byte, at most maxLength bytes.
+    virtual std::optional<std::string> ReadText(Address address, std::size_t maxLength) = 0;
+    // One 8-byte store of zero (an item entry's id and count together).
+    virtual bool StoreZero8(Address address) = 0;
+    // Byte-for-byte copy between two host ranges, in 16-byte moves.
+    virtual bool CopyBlock(Address from, Address to, std::size_t size) = 0;
+};
+
+// Follows a pointer chain: for each offset, address = (pointer at address) + offset, with 64-bit
+// wrap-around. Empty when a link cannot be read.
+std::optional<Address> ResolveChain(HostMemory& memory, Address start,
+                                    std::span<const std::uint64_t> offsets);
+
+// The memory the plug-in works on: the process's own on Windows, a simulated image in tests.
+HostMemory& Memory();
+void UseMemory(HostMemory& memory);
+
+}  // namespace pantrix

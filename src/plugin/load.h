@@ -1,0 +1,26 @@
+// The library's exported entry: the host version gate that starts the worker.
+#pragma once
+
+#include <string_view>
+
+#if defined(_WIN32)
+#define PANTRIX_EXPORT __declspec(dllexport)
+#else
+#define PANTRIX_EXPORT
+#endif
+
+// Exported under its decorated C++ name. Always returns false.
+PANTRIX_EXPORT bool Load();
+
+namespace pantrix {
+
+// The only host version whose memory layout the plug-in knows.
+inline constexpr std::string_view kRequiredHostVersion = "410918";
+
+// Exact, byte-for-byte comparison: no trimming, no prefix, no numeric reading.
+inline bool VersionMatches(std::string_view version) { return version == kRequiredHostVersion; }
+
+// Whether a worker has been started in this process.
+bool WorkerStarted();
+
+}  // namespace pantrix

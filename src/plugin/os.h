@@ -1,0 +1,38 @@
+// The few OS services the worker and the refill use. One Windows definition (os_windows.cpp) for
+// the plug-in; the native tests link a virtual clock and scripted keys instead.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace pantrix::os {
+
+using Clock = std::chrono::steady_clock;
+
+// Load address of "Tharnhold.exe" in this process, 0 when there is no such module.
+std::uint64_t HostModuleBase();
+
+// Steady clock reading.
+Clock::time_point Now();
+
+// One relative sleep; it may end early (see Wait).
+void SleepFor(Clock::duration duration);
+
+// The platform's own millisecond sleep (the refill's pause).
+void PlatformSleep(std::uint32_t milliseconds);
+
+// The 16-bit asynchronous key state of a virtual-key code.
+std::uint16_t KeyState(std::int32_t virtualKey);
+
+// Switches the process's console output to UTF-8; the result does not matter.
+void SetConsoleOutputUtf8();
+
+// A relative wait on the steady clock that sleeps on when it wakes early.
+inline void Wait(std::chrono::milliseconds duration) {
+    const auto deadline = Now() + duration;
+    for (auto now = Now(); now < deadline; now = Now()) {
+        SleepFor(deadline - now);
+    }
+}
+
+}  // namespace pantrix::os

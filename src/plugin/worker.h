@@ -1,0 +1,16 @@
+// The worker thread: start-up waits, then the endless polling loop.
+#pragma once
+
+namespace pantrix {
+
+// Start-up, then the main loop for ever. Returns only when the host module is missing.
+void WorkerMain();
+
+// The start-up steps up to and including the first LoadConfiguration; false when the worker
+// must stay idle.
+bool WorkerStartUp();
+
+// One pass of the main loop: a console command, the default key, the refill key, 100 ms.
+void WorkerPass();
+
+}  // namespace pantrix

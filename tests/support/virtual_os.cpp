@@ -1,0 +1,83 @@
+#include "virtual_os.h"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+
+namespace {
+
+struct State {
+    std::uint64_t moduleBase = 0x140000000;
+    std::chrono::milliseconds now{0};
+    std::map<std::int32_t, std::uint16_t> held;
+    std::map<std::int32_t, std::deque<std::uint16_t>> queued;
+    bool earlyWake = false;
+    std::function<void(std::chrono::milliseconds)> onSleep;
+    std::vector<std::string> events;
+};
+
+State& S() {
+    static State state;
+    return state;
+}
+
+void Advance(std::chrono::milliseconds step) {
+    S().now += step;
+    if (S().onSleep) {
+        S().onSleep(step);
+    }
+}
+
+}  // namespace
+
+namespace virtual_os {
+
+void Reset() { S() = State(); }
+void SetModuleBase(std::uint64_t base) { S().moduleBase = base; }
+std::chrono::milliseconds Elapsed() { return S().now; }
+void SetKeyState(std::int32_t virtualKey, std::uint16_t state) { S().held[virtualKey] = state; }
+void QueueKeyStates(std::int32_t virtualKey, std::vector<std::uint16_t> states) {
+    auto& queue = S().queued[virtualKey];
+    queue.insert(queue.end(), states.begin(), states.end());
+}
+void SetEarlyWake(bool early) { S().earlyWake = early; }
+void OnSleep(std::function<void(std::chrono::milliseconds)> hook) { S().onSleep = std::move(hook); }
+const std::vector<std::string>& Events() { return S().events; }
+void ClearEvents() { S().events.clear(); }
+void Record(std::string event) { S().events.push_back(std::move(event)); }
+
+}  // namespace virtual_os
+
+namespace pantrix::os {
+
+std::uint64_t HostModuleBase() { return S().moduleBase; }
+
+Clock::time_point Now() { return Clock::time_point(S().now); }
+
+void SleepFor(Clock::duration duration) {
+    auto asked = std::chrono::ceil<std::chrono::milliseconds>(duration);
+    auto step = S().earlyWake ? std::max(asked / 2, std::chrono::milliseconds(1)) : asked;
+    S().events.push_back("sleep " + std::to_string(asked.count()));
+    Advance(step);
+}
+
+void PlatformSleep(std::uint32_t milliseconds) {
+    S().events.push_back("pause " + std::to_string(milliseconds));
+    Advance(std::chrono::milliseconds(milliseconds));
+}
+
+std::uint16_t KeyState(std::int32_t virtualKey) {
+    S().events.push_back("key " + std::to_string(virtualKey));
+    auto& queue = S().queued[virtualKey];
+    if (!queue.empty()) {
+        const std::uint16_t state = queue.front();
+        queue.pop_front();
+        return state;
+    }
+    auto held = S().held.find(virtualKey);
+    return held != S().held.end() ? held->second : 0;
+}
+
+void SetConsoleOutputUtf8() { S().events.push_back("console utf8"); }
+
+}  // namespace pantrix::os

@@ -1,0 +1,42 @@
+// A virtual OS for native tests: a clock that moves only when the code sleeps, scripted key states
+// and a chosen module base. Not thread-safe: one worker under test at a time.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "plugin/os.h"
+
+namespace virtual_os {
+
+// Module base 0x140000000, time 0, no keys down, no events, sleeps take their full time.
+void Reset();
+
+void SetModuleBase(std::uint64_t base);
+
+// Time since Reset on the virtual clock.
+std::chrono::milliseconds Elapsed();
+
+// A key held down: every query answers `state` until changed.
+void SetKeyState(std::int32_t virtualKey, std::uint16_t state);
+// States answered by the next queries of that key, one each, before the held state again.
+void QueueKeyStates(std::int32_t virtualKey, std::vector<std::uint16_t> states);
+
+// When set, each SleepFor advances the clock by only half the asked time (at least 1 ms), the
+// way a real sleep can wake early.
+void SetEarlyWake(bool early);
+
+// Called on every sleep with the time it advanced, e.g. to move host counters during a wait.
+void OnSleep(std::function<void(std::chrono::milliseconds)> hook);
+
+// What happened, in order: "sleep <ms>" for SleepFor, "pause <ms>" for PlatformSleep,
+// "key <vk>" for each key query, "console utf8".
+const std::vector<std::string>& Events();
+// Adds an event of the test's own (e.g. a fake step's name) to the same list.
+void Record(std::string event);
+void ClearEvents();
+
+}  // namespace virtual_os

@@ -1,0 +1,74 @@
+#include "fake_steps.h"
+
+#include <chrono>
+#include <string>
+
+#include "config/last_setout.h"
+#include "config/settings.h"
+#include "console/commands.h"
+#include "console/link.h"
+#include "host/detect.h"
+#include "host/host_addresses.h"
+#include "host/refill.h"
+#include "virtual_os.h"
+
+namespace fake_steps {
+
+Script& Current() {
+    static Script script;
+    return script;
+}
+
+void Reset() { Current() = Script(); }
+
+}  // namespace fake_steps
+
+namespace pantrix {
+
+HostAddresses g_hostAddresses;
+Settings g_settings;
+std::int32_t g_currentSetout = 0;
+ConsoleLink g_consoleLink;
+
+bool ConnectConsole() {
+    virtual_os::Record("connect");
+    return fake_steps::Current().connectResult;
+}
+
+bool DetectSaveSlot() {
+    virtual_os::Record("detect");
+    os::Wait(std::chrono::milliseconds(2000));
+    auto& script = fake_steps::Current();
+    if (script.detectThrows) {
+        script.detectThrows = false;
+        throw std::runtime_error("bad link");
+    }
+    if (script.detectResults.empty()) {
+        return true;
+    }
+    const bool result = script.detectResults.front();
+    script.detectResults.pop_front();
+    return result;
+}
+
+void LoadConfiguration() {
+    virtual_os::Record("load configuration");
+    if (fake_steps::Current().onLoadConfiguration) {
+        fake_steps::Current().onLoadConfiguration();
+    }
+}
+
+void PollConsoleCommands() {
+    virtual_os::Record("poll");
+    if (fake_steps::Current().onPoll) {
+        fake_steps::Current().onPoll();
+    }
+}
+
+void SaveLastSetout() { virtual_os::Record("save " + std::to_string(g_currentSetout)); }
+
+void Refill() { virtual_os::Record("refill " + std::to_string(g_currentSetout)); }
+
+void Report(std::string) {}
+
+}  // namespace pantrix
