@@ -13,3 +13,7 @@ void LoadConfiguration() {}
 void SaveLastSetout() {}
 
 }  // namespace pantrix
+
+namespace pantrix {
+std::vector<SupplyPoint> SupplyPointsForStage(const nlohmann::json&, std::uint32_t) { return {}; }
+}  // namespace pantrix

@@ -38,8 +38,12 @@ public:
 std::optional<Address> ResolveChain(HostMemory& memory, Address start,
                                     std::span<const std::uint64_t> offsets);
 
-// The memory the plug-in works on: the process's own on Windows, a simulated image in tests.
+// The memory the plug-in works on: DefaultMemory() unless a test chose another with UseMemory.
 HostMemory& Memory();
 void UseMemory(HostMemory& memory);
+
+// Defined once per platform: the process's own memory on Windows; natively an image with
+// nothing mapped, so that every access fails.
+HostMemory& DefaultMemory();
 
 }  // namespace pantrix
