@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 
 namespace pantrix {
 
@@ -16,7 +17,21 @@ struct Settings {
 
 extern Settings g_settings;
 
-// Settings, then the last setout, then the supply point list; each step on its own file.
+// Reads "Pantrix-config.json" in `pluginsFolder`. A missing file gives all defaults and logs
+// nothing. Wrong content never throws and always leaves usable values, with one log line per
+// problem: a file that is not JSON or whose top level is not an object gives all defaults; a key
+// of the wrong type, an integer outside the 32-bit signed range or a DefaultSetout outside 0..79
+// gives that key its default. Creates and changes no file.
+Settings ReadSettings(const std::filesystem::path& pluginsFolder);
+
+// The plug-in's configuration load from `pluginsFolder`: g_settings from the settings file, then
+// g_currentSetout from the last setout file (logging "[Pantrix] NO PantrixLastSet.log" and creating
+// it holding "0" when it cannot be opened, else "[Pantrix] PantrixLastSet " and the number), then
+// g_supplyPointList, which a missing or unusable file leaves as it was. Each step reads its own
+// file; none depends on another's result.
+void LoadConfigurationFrom(const std::filesystem::path& pluginsFolder);
+
+// LoadConfigurationFrom(kPluginsFolder), relative to the working directory.
 void LoadConfiguration();
 
 }  // namespace pantrix

@@ -2,13 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 namespace pantrix {
 
-// Null until a load opens the file.
+// Null until a load opens the file and finds a JSON object in it.
 extern nlohmann::json g_supplyPointList;
 
 struct SupplyPoint {
@@ -17,8 +19,16 @@ struct SupplyPoint {
     float z;
 };
 
-// The supply points of a stage, in file order (key "stg" + id + "Camp"); none when the stage has
-// no member, its member is null, or the list was never loaded.
+// The supply points of a stage (key "stg" + id + "Camp"): an array member in array order, an
+// object member in byte-wise order of its member names. None when `list` is not an object, the
+// stage has no member or its member is null. A member of any other type, and a point that is not
+// an array of at least three numbers, are skipped; elements after the third are not read.
 std::vector<SupplyPoint> SupplyPointsForStage(const nlohmann::json& list, std::uint32_t stageId);
+
+// Reads "StageCoordList.json" in `pluginsFolder`. Nothing when the file cannot be opened (no log
+// line), is not JSON or its top level is not an object (one log line each): the caller keeps the
+// list it had. A list that is used but has members or points that the lookup skips for stages
+// 101..199 gets one log line with their count. Creates and changes no file.
+std::optional<nlohmann::json> ReadSupplyPointList(const std::filesystem::path& pluginsFolder);
 
 }  // namespace pantrix

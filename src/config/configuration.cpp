@@ -1,0 +1,32 @@
+#include "config/files.h"
+#include "config/last_setout.h"
+#include "config/settings.h"
+#include "config/supply_points.h"
+#include "loader/log.h"
+
+namespace pantrix {
+
+void LoadConfigurationFrom(const std::filesystem::path& pluginsFolder) {
+    g_settings = ReadSettings(pluginsFolder);
+
+    const LastSetoutFile last = ReadLastSetoutFile(pluginsFolder);
+    if (last.content == LastSetoutFile::Content::Missing) {
+        LogInfo("[Pantrix] NO PantrixLastSet.log");
+        WriteLastSetout(pluginsFolder, 0);  // a failure stays silent, as in SaveLastSetout
+    } else {
+        if (last.content == LastSetoutFile::Content::Setout) {
+            g_currentSetout = last.setout;
+        }
+        LogInfo("[Pantrix] PantrixLastSet ", g_currentSetout);
+    }
+
+    if (auto list = ReadSupplyPointList(pluginsFolder)) {
+        g_supplyPointList = std::move(*list);
+    }
+}
+
+void LoadConfiguration() {
+    LoadConfigurationFrom(kPluginsFolder);
+}
+
+}  // namespace pantrix

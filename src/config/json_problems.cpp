@@ -1,0 +1,46 @@
+#include "config/json_problems.h"
+
+#include <cstddef>
+
+namespace pantrix {
+
+std::string DescribeJsonValue(const nlohmann::json& value) {
+    using Type = nlohmann::json::value_t;
+    switch (value.type()) {
+        case Type::null:
+            return "null";
+        case Type::object:
+            return "an object";
+        case Type::array:
+            return "an array";
+        case Type::string:
+            return "a string";
+        case Type::boolean:
+            return value.get<bool>() ? "true" : "false";
+        case Type::number_integer:
+        case Type::number_unsigned:
+        case Type::number_float:
+            return "the number " + value.dump();
+        default:
+            return "not a JSON value";
+    }
+}
+
+std::string DescribeJsonError(const nlohmann::json::exception& error) {
+    // The message quotes the token it stopped at, which can be a whole unterminated string.
+    constexpr std::size_t kMaxLength = 200;
+    std::string text = error.what();
+    if (!text.empty() && text.front() == '[') {
+        const std::size_t end = text.find("] ");
+        if (end != std::string::npos) {
+            text.erase(0, end + 2);
+        }
+    }
+    if (text.size() > kMaxLength) {
+        text.resize(kMaxLength);
+        text += "...";
+    }
+    return text;
+}
+
+}  // namespace pantrix

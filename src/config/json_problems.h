@@ -1,0 +1,17 @@
+// Wording of what is wrong with a JSON file, shared by the settings and supply point readers.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace pantrix {
+
+// "null", "an array", "a string", "the number 2.5", ...: names a value without quoting a string
+// or container, which could be long.
+std::string DescribeJsonValue(const nlohmann::json& value);
+
+// The library's message without its "[json.exception...] " prefix, shortened to one log line.
+std::string DescribeJsonError(const nlohmann::json::exception& error);
+
+}  // namespace pantrix

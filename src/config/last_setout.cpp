@@ -1,0 +1,96 @@
+#include "config/last_setout.h"
+
+#include <fstream>
+#include <string>
+
+#include "config/files.h"
+#include "loader/log.h"
+
+namespace pantrix {
+
+std::int32_t g_currentSetout = 0;
+
+namespace {
+
+bool IsSpace(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigit(int c) {
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+LastSetoutFile ReadLastSetoutFile(const std::filesystem::path& pluginsFolder) {
+    using Content = LastSetoutFile::Content;
+    // Enough to tell every number outside 0..79 from one inside, and to show it in the log.
+    constexpr std::size_t kShownDigits = 20;
+
+    LastSetoutFile result;
+    std::ifstream file(pluginsFolder / kLastSetoutFileName);
+    if (!file.is_open()) {
+        return result;
+    }
+    int c = file.get();
+    while (IsSpace(c)) {
+        c = file.get();
+    }
+    if (c == std::ifstream::traits_type::eof()) {
+        result.content = Content::Blank;
+        return result;
+    }
+    std::string written;
+    if (c == '+' || c == '-') {
+        written += static_cast<char>(c);
+        c = file.get();
+    }
+    result.content = Content::Setout;
+    if (!IsDigit(c)) {
+        return result;  // a letter first: setout 0
+    }
+    // Digits beyond the first few cannot bring the value back into 0..79, so the value stops
+    // growing there instead of overflowing.
+    std::int64_t value = 0;
+    std::size_t digits = 0;
+    for (; IsDigit(c); c = file.get(), ++digits) {
+        if (value <= 1000) {
+            value = value * 10 + (c - '0');
+        }
+        if (digits < kShownDigits) {
+            written += static_cast<char>(c);
+        } else if (digits == kShownDigits) {
+            written += "...";
+        }
+    }
+    if (written.front() == '-') {
+        value = -value;
+    }
+    if (value < 0 || value > 79) {
+        result.content = Content::OutOfRange;
+        result.written = written;
+        LogInfo("[Pantrix] PantrixLastSet.log holds ", written,
+                ", not a setout from 0 to 79; the current setout stays");
+        return result;
+    }
+    result.setout = static_cast<std::int32_t>(value);
+    return result;
+}
+
+bool WriteLastSetout(const std::filesystem::path& pluginsFolder, std::int32_t number) {
+    // Binary, so that the file holds exactly these bytes on every platform.
+    std::ofstream file(pluginsFolder / kLastSetoutFileName, std::ios::binary | std::ios::trunc);
+    if (!file.is_open()) {
+        return false;
+    }
+    const std::string text = std::to_string(number);
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    file.close();
+    return !file.fail();
+}
+
+void SaveLastSetout() {
+    WriteLastSetout(kPluginsFolder, g_currentSetout);
+}
+
+}  // namespace pantrix

@@ -1,0 +1,115 @@
+#include "config/supply_points.h"
+
+#include <fstream>
+#include <string>
+
+#include "config/files.h"
+#include "config/json_problems.h"
+#include "loader/log.h"
+
+namespace pantrix {
+
+nlohmann::json g_supplyPointList;
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kProblem = "[Pantrix] StageCoordList.json: ";
+
+// The only stages the proximity rule looks up.
+constexpr std::uint32_t kFirstStage = 101;
+constexpr std::uint32_t kLastStage = 199;
+
+std::string StageKey(std::uint32_t stageId) {
+    return "stg" + std::to_string(stageId) + "Camp";
+}
+
+std::optional<SupplyPoint> PointFrom(const json& point) {
+    if (!point.is_array() || point.size() < 3) {
+        return std::nullopt;
+    }
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        if (!point[axis].is_number()) {
+            return std::nullopt;
+        }
+    }
+    return SupplyPoint{point[0].get<float>(), point[1].get<float>(), point[2].get<float>()};
+}
+
+// A stage's member holds its points as an array or as an object's member values (std::map keeps
+// those in byte-wise name order); null holds none.
+bool HoldsPoints(const json& member) {
+    return member.is_array() || member.is_object() || member.is_null();
+}
+
+}  // namespace
+
+std::vector<SupplyPoint> SupplyPointsForStage(const json& list, std::uint32_t stageId) {
+    std::vector<SupplyPoint> points;
+    if (!list.is_object()) {
+        return points;
+    }
+    const auto member = list.find(StageKey(stageId));
+    if (member == list.end() || !HoldsPoints(*member)) {
+        return points;
+    }
+    for (const json& point : *member) {
+        if (const auto usable = PointFrom(point)) {
+            points.push_back(*usable);
+        }
+    }
+    return points;
+}
+
+std::optional<json> ReadSupplyPointList(const std::filesystem::path& pluginsFolder) {
+    std::ifstream stream(pluginsFolder / kSupplyPointFileName);
+    if (!stream.is_open()) {
+        return std::nullopt;
+    }
+    json list;
+    try {
+        stream >> list;  // one value; text after it is not read
+    } catch (const json::exception& error) {
+        LogInfo(kProblem, DescribeJsonError(error), ", keeping the earlier list");
+        return std::nullopt;
+    }
+    if (!list.is_object()) {
+        LogInfo(kProblem, "the top level is " + DescribeJsonValue(list) + ", not an object",
+                ", keeping the earlier list");
+        return std::nullopt;
+    }
+
+    // The list is used even so; the lookup skips what it cannot use, and the user learns of it
+    // once here rather than by refused refills at a camp.
+    std::uint32_t skipped = 0;
+    std::string firstKey;
+    auto skip = [&](const std::string& key) {
+        if (skipped++ == 0) {
+            firstKey = key;
+        }
+    };
+    for (std::uint32_t stage = kFirstStage; stage <= kLastStage; ++stage) {
+        const std::string key = StageKey(stage);
+        const auto member = list.find(key);
+        if (member == list.end()) {
+            continue;
+        }
+        if (!HoldsPoints(*member)) {
+            skip(key);
+            continue;
+        }
+        for (const json& point : *member) {
+            if (!PointFrom(point)) {
+                skip(key);
+            }
+        }
+    }
+    if (skipped != 0) {
+        LogInfo(kProblem, "skipped ", skipped,
+                " supply points that are not an array of three numbers, the first in " + firstKey);
+    }
+    return list;
+}
+
+}  // namespace pantrix
