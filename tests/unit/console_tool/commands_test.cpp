@@ -1,0 +1,119 @@
+#include "commands.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+namespace pantrix::tool {
+namespace {
+
+using Action = Command::Action;
+
+struct CommandCase {
+    const char* name;
+    std::string line;
+    Action action;
+    std::string sent;  // for Send: the exact bytes; for Refuse: a part of the reason
+};
+
+void PrintTo(const CommandCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const CommandCase kCommandCases[] = {
+    // Short forms.
+    {"set", "set 5", Action::Send, "pantrix set 5"},
+    {"set_lowest", "set 0", Action::Send, "pantrix set 0"},
+    {"set_highest", "set 79", Action::Send, "pantrix set 79"},
+    {"set_leading_zero", "set 007", Action::Send, "pantrix set 7"},
+    {"set_plus", "set +5", Action::Send, "pantrix set 5"},
+    {"set_capitalised", "Set 5", Action::Send, "pantrix set 5"},
+    {"set_windows_line_end", "set 5\r\n", Action::Send, "pantrix set 5"},
+    {"set_blanks_around", "  set   12  ", Action::Send, "pantrix set 12"},
+    {"default", "default", Action::Send, "pantrix default"},
+    {"reload", "reload", Action::Send, "pantrix reload"},
+    {"refill", "refill", Action::Send, "pantrix refill"},
+    {"help", "help", Action::Help, ""},
+    {"quit", "quit", Action::Quit, ""},
+    {"exit", "exit\n", Action::Quit, ""},
+    {"empty", "", Action::Nothing, ""},
+    {"blank_line", "   \r\n", Action::Nothing, ""},
+    // Refused here, before the plug-in sees them.
+    {"set_80", "set 80", Action::Refuse, "does not exist"},
+    {"set_minus_1", "set -1", Action::Refuse, "does not exist"},
+    {"set_twelve_digits", "set 999999999999", Action::Refuse, "does not exist"},
+    {"set_forty_digits", "set 9999999999999999999999999999999999999999", Action::Refuse,
+     "does not exist"},
+    {"set_letters", "set abc", Action::Refuse, "setout number"},
+    {"set_trailing_letters", "set 5x", Action::Refuse, "setout number"},
+    {"set_without_number", "set", Action::Refuse, "setout number"},
+    {"set_two_numbers", "set 5 6", Action::Refuse, "one number"},
+    {"default_extra_word", "default now", Action::Refuse, "no more words"},
+    {"unknown_word", "sett 5", Action::Refuse, "unknown command"},
+    {"unknown_prefix_of_keyword", "pant set 5", Action::Refuse, "unknown command"},
+    {"escape_sequence", "set 5\x1b[2J", Action::Refuse, "control characters"},
+    {"tab_inside", "set\t5", Action::Refuse, "control characters"},
+    {"nul_inside", std::string("set 5\0 6", 8), Action::Refuse, "control characters"},
+    {"too_long", "set 5" + std::string(kMaxCommandBytes, ' '), Action::Refuse, "too long"},
+    // The full form goes as typed, after the same checks.
+    {"full_set", "pantrix set 5", Action::Send, "pantrix set 5"},
+    {"full_set_line_end", "pantrix set 5\n", Action::Send, "pantrix set 5"},
+    {"full_blank_runs_kept", "pantrix  set   5", Action::Send, "pantrix  set   5"},
+    {"full_other_word", "pantrix go", Action::Send, "pantrix go"},
+    {"full_prefix_word", "pantrix defaultx", Action::Send, "pantrix defaultx"},
+    {"full_keyword_capitalised", "Pantrix reload", Action::Send, "pantrix reload"},
+    {"full_set_80", "pantrix set 80", Action::Refuse, "does not exist"},
+    {"full_setx_80", "pantrix settings 80", Action::Refuse, "does not exist"},
+    {"full_set_letters", "pantrix set abc", Action::Refuse, "setout number"},
+    {"full_set_without_number", "pantrix set", Action::Refuse, "setout number"},
+    {"full_keyword_alone", "pantrix", Action::Refuse, "needs a command"},
+};
+
+class CommandTest : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(CommandTest, Interprets) {
+    const CommandCase& c = GetParam();
+    const Command command = InterpretCommand(c.line);
+    EXPECT_EQ(command.action, c.action) << command.text;
+    if (c.action == Action::Refuse) {
+        EXPECT_NE(command.text.find(c.sent), std::string::npos) << command.text;
+    } else {
+        EXPECT_EQ(command.text, c.sent);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, CommandTest, testing::ValuesIn(kCommandCases));
+
+// What goes to the plug-in must fit its receive buffer and never carry a line end or NUL that
+// would split or cut the command there.
+TEST(CommandTest, SentBytesFitThePlugInsReceive) {
+    for (const CommandCase& c : kCommandCases) {
+        const Command command = InterpretCommand(c.line);
+        if (command.action != Action::Send) {
+            continue;
+        }
+        EXPECT_LE(command.text.size(), 1023U) << c.name;
+        EXPECT_GE(command.text.size(), 9U) << c.name;
+        EXPECT_TRUE(command.text.starts_with("pantrix")) << c.name;
+        EXPECT_EQ(command.text.find_first_of(std::string("\r\n\0", 3)), std::string::npos)
+            << c.name;
+    }
+}
+
+TEST(CommandTest, RefusalShowsTypedTextEscaped) {
+    const Command command = InterpretCommand("set \x1b]0;x\x07");
+    EXPECT_EQ(command.action, Action::Refuse);
+    EXPECT_EQ(command.text.find('\x1b'), std::string::npos);
+    EXPECT_NE(command.text.find("\\x1B"), std::string::npos);
+}
+
+TEST(CommandTest, HelpNamesEveryShortForm) {
+    const std::string help = HelpText();
+    for (const char* word : {"set N", "default", "refill", "reload", "help", "quit"}) {
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+    }
+}
+
+}  // namespace
+}  // namespace pantrix::tool

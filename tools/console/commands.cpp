@@ -1,0 +1,171 @@
+#include "commands.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <vector>
+
+#include "escape.h"
+
+namespace pantrix::tool {
+
+namespace {
+
+using Action = Command::Action;
+
+Command Refuse(std::string reason) {
+    return Command{Action::Refuse, std::move(reason)};
+}
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// The plug-in separates words at blanks only; a run of blanks is one separator.
+std::vector<std::string_view> SplitWords(std::string_view text) {
+    std::vector<std::string_view> words;
+    while (!text.empty()) {
+        const std::size_t start = text.find_first_not_of(' ');
+        if (start == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(start);
+        const std::size_t end = std::min(text.find(' '), text.size());
+        words.push_back(text.substr(0, end));
+        text.remove_prefix(end);
+    }
+    return words;
+}
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](char c) {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return out;
+}
+
+std::string Quoted(std::string_view text) {
+    return "\"" + EscapeText(text) + "\"";
+}
+
+// Only plain decimal numbers: the plug-in would read "abc" as setout 0 and "5x" as 5, which is
+// never what was meant.
+std::string CheckSetoutNumber(std::string_view word) {
+    std::string_view digits = word;
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
+        digits.remove_prefix(1);
+    }
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        return "set needs a setout number from 0 to 79, not " + Quoted(word);
+    }
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    const bool negative = word.front() == '-' && value != 0;
+    if (error != std::errc() || negative || value > kLastSetout) {
+        return "setout " + std::string(word) + " does not exist: setouts are numbered 0 to 79";
+    }
+    return {};
+}
+
+Command FullForm(std::string_view line, const std::vector<std::string_view>& words) {
+    if (words.size() < 2) {
+        return Refuse("pantrix needs a command after it: default, set N, reload or refill");
+    }
+    // The plug-in takes word 2 by its beginning.
+    if (words[1].starts_with("set")) {
+        if (words.size() < 3) {
+            return Refuse("set needs a setout number from 0 to 79");
+        }
+        if (std::string problem = CheckSetoutNumber(words[2]); !problem.empty()) {
+            return Refuse(std::move(problem));
+        }
+    }
+    // The plug-in ignores any other spelling of its keyword.
+    std::string wire = "pantrix";
+    wire += line.substr(words[0].size());
+    return Command{Action::Send, std::move(wire)};
+}
+
+Command ShortForm(const std::vector<std::string_view>& words) {
+    const std::string keyword = Lower(words[0]);
+    const std::size_t wanted = keyword == "set" ? 2 : 1;
+    const bool known = keyword == "set" || keyword == "default" || keyword == "reload" ||
+                       keyword == "refill" || keyword == "help" || keyword == "quit" ||
+                       keyword == "exit";
+    if (!known) {
+        return Refuse("unknown command " + Quoted(words[0]) + " (type help for the commands)");
+    }
+    if (keyword == "set" && words.size() < 2) {
+        return Refuse("set needs a setout number from 0 to 79");
+    }
+    if (words.size() > wanted) {
+        return Refuse(keyword + " takes " + (wanted == 1 ? "no more words" : "one number") +
+                      ", not " + Quoted(words[wanted]));
+    }
+    if (keyword == "help") {
+        return Command{Action::Help, {}};
+    }
+    if (keyword == "quit" || keyword == "exit") {
+        return Command{Action::Quit, {}};
+    }
+    if (keyword == "set") {
+        if (std::string problem = CheckSetoutNumber(words[1]); !problem.empty()) {
+            return Refuse(std::move(problem));
+        }
+        // "+5" and "05" mean 5; the plug-in would read them so too, but send the plain form.
+        const std::size_t first = words[1].find_first_not_of("+-0");
+        const std::string_view number =
+            first == std::string_view::npos ? "0" : words[1].substr(first);
+        return Command{Action::Send, "pantrix set " + std::string(number)};
+    }
+    return Command{Action::Send, "pantrix " + keyword};
+}
+
+}  // namespace
+
+Command InterpretCommand(std::string_view line) {
+    if (line.size() > kMaxCommandBytes) {
+        return Refuse("the line is too long (" + std::to_string(line.size()) +
+                      " bytes); a command has at most " + std::to_string(kMaxCommandBytes));
+    }
+    const std::string_view text = Trim(line);
+    if (text.empty()) {
+        return Command{Action::Nothing, {}};
+    }
+    const bool control = std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+    if (control) {
+        return Refuse("the line holds control characters: " + Quoted(text));
+    }
+    const std::vector<std::string_view> words = SplitWords(text);
+    if (Lower(words[0]) == "pantrix") {
+        return FullForm(text, words);
+    }
+    return ShortForm(words);
+}
+
+std::string HelpText() {
+    return "Commands (one per line):\n"
+           "  set N      choose setout N (0 to 79) and refill from it\n"
+           "  default    choose the default setout from the settings and refill\n"
+           "  refill     refill from the current setout\n"
+           "  reload     read the plug-in's files again\n"
+           "  pantrix ... the full form, sent as typed (e.g. pantrix set 5)\n"
+           "  help       this list\n"
+           "  quit       leave (end of input does the same)";
+}
+
+}  // namespace pantrix::tool

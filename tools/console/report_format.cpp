@@ -1,0 +1,104 @@
+#include "report_format.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include <nlohmann/json.hpp>
+
+#include "escape.h"
+
+namespace pantrix::tool {
+
+ReportKind KindOf(const Piece& piece) {
+    if (!piece.isReport) {
+        return ReportKind::Stray;
+    }
+    const std::string_view text = piece.text;
+    if (text.starts_with("[Pantrix] Pantrix form Set")) {
+        return ReportKind::Result;
+    }
+    if (text.starts_with("[Pantrix] setout is empty")) {
+        return ReportKind::Empty;
+    }
+    if (text.starts_with("[Pantrix] Too far away from supply point")) {
+        return ReportKind::TooFar;
+    }
+    if (text.starts_with("[Pantrix] [Console] Reoload Plugin")) {
+        return ReportKind::Reload;
+    }
+    return ReportKind::Other;
+}
+
+std::string_view KindName(ReportKind kind) {
+    switch (kind) {
+        case ReportKind::Result:
+            return "result";
+        case ReportKind::Empty:
+            return "empty";
+        case ReportKind::TooFar:
+            return "too-far";
+        case ReportKind::Reload:
+            return "reload";
+        case ReportKind::Other:
+            return "other";
+        case ReportKind::Stray:
+            break;
+    }
+    return "stray";
+}
+
+std::string LocalTimeText(std::chrono::system_clock::time_point when, bool withDate) {
+    using namespace std::chrono;
+    const std::time_t seconds = system_clock::to_time_t(when);
+    const auto millis = duration_cast<milliseconds>(when.time_since_epoch()).count() % 1000;
+    // std::localtime shares one buffer; only the thread that runs the console calls it.
+    const std::tm* local = std::localtime(&seconds);
+    if (local == nullptr) {
+        return "??:??:??";
+    }
+    char text[64];
+    const std::size_t length =
+        std::strftime(text, sizeof text, withDate ? "%Y-%m-%d %H:%M:%S" : "%H:%M:%S", local);
+    char fraction[8];
+    std::snprintf(fraction, sizeof fraction, ".%03d", static_cast<int>(millis < 0 ? 0 : millis));
+    return std::string(text, length) + fraction;
+}
+
+std::string ShownText(const Piece& piece) {
+    if (piece.isReport) {
+        return EscapeText(piece.text);
+    }
+    return "(bytes outside a report) " + EscapeText(piece.text);
+}
+
+std::string DisplayLine(const Piece& piece, std::string_view time, bool colour) {
+    std::string line = "[" + std::string(time) + "] ";
+    const char* start = nullptr;
+    switch (KindOf(piece)) {
+        case ReportKind::Result:
+            start = "\x1b[32m";  // green
+            break;
+        case ReportKind::Empty:
+        case ReportKind::TooFar:
+            start = "\x1b[33m";  // yellow
+            break;
+        default:
+            break;
+    }
+    if (colour && start != nullptr) {
+        return line + start + ShownText(piece) + "\x1b[0m";
+    }
+    return line + ShownText(piece);
+}
+
+std::string JsonLine(const Piece& piece, std::string_view time) {
+    // Built by hand to keep the fields in this order; the values are escaped by the library.
+    using nlohmann::json;
+    const auto value = [](std::string_view text) {
+        return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+    };
+    return "{\"time\":" + value(time) + ",\"text\":" + value(EscapeText(piece.text)) +
+           ",\"kind\":" + value(KindName(KindOf(piece))) + "}";
+}
+
+}  // namespace pantrix::tool

@@ -1,0 +1,33 @@
+// How a piece of the report stream is shown to people, scripts and the log file.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "report_stream.h"
+
+namespace pantrix::tool {
+
+enum class ReportKind { Result, Empty, TooFar, Reload, Other, Stray };
+
+/// The kind of a piece, from the message texts the plug-in sends.
+ReportKind KindOf(const Piece& piece);
+
+/// "result", "empty", "too-far", "reload", "other" or "stray", as in the JSON output.
+std::string_view KindName(ReportKind kind);
+
+/// Local time as "2024-05-01 12:34:56.789" (`withDate`) or "12:34:56.789".
+std::string LocalTimeText(std::chrono::system_clock::time_point when, bool withDate);
+
+/// One line for people: "[12:34:56.789] [Pantrix] ...", escaped, coloured by kind when asked.
+std::string DisplayLine(const Piece& piece, std::string_view time, bool colour);
+
+/// One JSON object without line end: {"time":...,"text":...,"kind":...}. The text is the escaped
+/// text, so that it stays valid UTF-8 and keeps every byte.
+std::string JsonLine(const Piece& piece, std::string_view time);
+
+/// The text of a piece as shown everywhere: the message, or the stray bytes marked as such.
+std::string ShownText(const Piece& piece);
+
+}  // namespace pantrix::tool
