@@ -1,6 +1,8 @@
 // The cached absolute host addresses, filled at start-up and by save slot detection.
 #pragma once
 
+#include <cstdint>
+
 #include "host/host_memory.h"
 
 namespace pantrix {
@@ -14,6 +16,8 @@ struct HostAddresses {
     Address LiveTail = 0;
     Address StageIdAddress = 0;
     Address PositionAddress = 0;
+    // The slot detection found; the refill resolves its chain again before each run.
+    std::uint32_t SaveSlot = 0;
 };
 
 extern HostAddresses g_hostAddresses;

@@ -1,14 +1,17 @@
+// The refill of the carried items from a setout, and the camp supply point rule before it.
 #pragma once
 
 namespace pantrix {
 
-// Makes the carried items equal to the current setout (settling storage unless NoStock is on).
+// Makes the loaded slot's carried items equal to setout g_currentSetout and copies its trailing
+// block into the save; unless NoStock is on, settles storage first. Resolves the save data chain
+// of the detected slot (g_hostAddresses.SaveSlot) again before it reads, checks every range it
+// will touch and changes nothing when one is not accessible. Ends with a 100 ms pause on every
+// path.
 void Refill();
 
-// Settles storage against the carried items and the current setout; called by Refill only.
-void SettleStorage();
-
-// The camp supply point rule; false (already reported) when the refill must not run.
+// The camp supply point rule: false (already reported or logged) when the refill must not run.
+// Resolves the stage id and position chains again before reading them.
 bool IsNearSupplyPoint();
 
 }  // namespace pantrix

@@ -1,0 +1,102 @@
+#include "host/detect.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+#include "host/host_addresses.h"
+#include "host/memory_map.h"
+#include "loader/log.h"
+#include "plugin/os.h"
+
+namespace pantrix {
+namespace {
+
+using namespace host_map;
+
+std::optional<std::uint32_t> ReadSlotCounter(HostMemory& memory, std::uint32_t slot) {
+    const auto chain = SlotCounterChain(slot);
+    const std::optional<Address> address =
+        ResolveChain(memory, g_hostAddresses.ModuleBase + kSaveDataAnchor, chain);
+    return address ? memory.ReadU32(*address) : std::nullopt;
+}
+
+// Three readings, or none when a link of any counter chain cannot be read (no save loaded yet).
+std::optional<std::array<std::uint32_t, kSlotCount>> ReadSlotCounters(HostMemory& memory) {
+    std::array<std::uint32_t, kSlotCount> counters{};
+    for (std::uint32_t slot = 0; slot < kSlotCount; ++slot) {
+        const std::optional<std::uint32_t> counter = ReadSlotCounter(memory, slot);
+        if (!counter) {
+            return std::nullopt;
+        }
+        counters[slot] = *counter;
+    }
+    return counters;
+}
+
+}  // namespace
+
+bool DetectSaveSlot() {
+    HostMemory& memory = Memory();
+    const auto before = ReadSlotCounters(memory);
+    // Waited even when nothing could be read, so that the caller's polling keeps its pace.
+    os::Wait(std::chrono::milliseconds(2000));
+    const auto after = ReadSlotCounters(memory);
+    if (!before || !after) {
+        return false;
+    }
+
+    std::optional<std::uint32_t> loaded;
+    for (std::uint32_t slot = 0; slot < kSlotCount && !loaded; ++slot) {
+        // The counter wraps around: the difference is read as a signed 32-bit number.
+        const auto advance = static_cast<std::int32_t>((*after)[slot] - (*before)[slot]);
+        if (advance > 0) {
+            loaded = slot;
+        }
+    }
+    if (!loaded) {
+        return false;
+    }
+
+    const std::optional<Address> record = ResolveChain(
+        memory, g_hostAddresses.ModuleBase + kSaveDataAnchor, SlotRecordChain(*loaded));
+    if (!record) {
+        return false;
+    }
+    g_hostAddresses.SaveSlot = *loaded;
+    g_hostAddresses.CarriedItems = *record + kCarriedHead;
+    g_hostAddresses.Storage = *record + kStorage;
+    g_hostAddresses.Setouts = *record + kSetouts;
+    LogInfo("[Pantrix] Loaded Save Slot ", *loaded);
+    g_hostAddresses.SetoutTails = g_hostAddresses.Setouts + kSetoutTail;
+    g_hostAddresses.LiveTail = *record + kLiveTail;
+
+    const Address playerAnchor = g_hostAddresses.ModuleBase + kPlayerAnchor;
+    const std::optional<Address> readinessAddress =
+        ResolveChain(memory, playerAnchor, kReadinessChain);
+    const std::optional<std::uint32_t> readiness =
+        readinessAddress ? memory.ReadU32(*readinessAddress) : std::nullopt;
+    if (!readiness || *readiness == 0) {
+        return false;
+    }
+
+    const std::optional<Address> stageIdAddress = ResolveChain(memory, playerAnchor, kStageIdChain);
+    if (!stageIdAddress) {
+        return false;
+    }
+    g_hostAddresses.StageIdAddress = *stageIdAddress;
+    const std::optional<std::uint32_t> stageId = memory.ReadU32(*stageIdAddress);
+    if (!stageId || *stageId - kFirstPlayableStage > kLastPlayableStage - kFirstPlayableStage) {
+        return false;
+    }
+
+    const std::optional<Address> position = ResolveChain(memory, playerAnchor, kPositionChain);
+    if (!position) {
+        return false;
+    }
+    g_hostAddresses.PositionAddress = *position;
+    return true;
+}
+
+}  // namespace pantrix

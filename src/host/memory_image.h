@@ -1,0 +1,59 @@
+// A simulated host memory: a few regions at chosen 64-bit addresses, everything else unreadable.
+// Used by native tests, the benchmark and, with nothing mapped, as the native DefaultMemory().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/host_memory.h"
+
+namespace pantrix {
+
+class MemoryImage : public HostMemory {
+  public:
+    // Maps [base, base + size) filled with zeros. Regions must not overlap; false if they would
+    // or if the range wraps past the end of the address space.
+    bool Map(Address base, std::size_t size, bool writable = true);
+    // Removes the region that starts at base (its addresses become unreadable).
+    void Unmap(Address base);
+    // Makes the region that starts at base read-only or writable again.
+    void SetWritable(Address base, bool writable);
+
+    // Set-up access for tests: ignores write protection, false outside the regions.
+    bool Poke(Address address, const void* bytes, std::size_t size);
+    bool Peek(Address address, void* bytes, std::size_t size) const;
+    bool PokeU32(Address address, std::uint32_t value) { return Poke(address, &value, 4); }
+    bool PokePointer(Address address, Address value) { return Poke(address, &value, 8); }
+    bool PokeF32(Address address, float value) { return Poke(address, &value, 4); }
+    std::uint32_t PeekU32(Address address) const;  // 0 outside the regions
+    std::vector<std::uint8_t> PeekBytes(Address address, std::size_t size) const;  // empty outside
+
+    bool Readable(Address address, std::size_t size) override;
+    bool Writable(Address address, std::size_t size) override;
+    std::optional<std::uint32_t> ReadU32(Address address) override;
+    bool WriteU32(Address address, std::uint32_t value) override;
+    std::optional<Address> ReadPointer(Address address) override;
+    std::optional<float> ReadF32(Address address) override;
+    std::optional<std::string> ReadText(Address address, std::size_t maxLength) override;
+    bool StoreZero8(Address address) override;
+    bool CopyBlock(Address from, Address to, std::size_t size) override;
+
+  private:
+    struct Region {
+        Address base;
+        std::vector<std::uint8_t> bytes;
+        bool writable;
+    };
+
+    // The bytes of [address, address + size) when one region holds them all, else null.
+    const std::uint8_t* Find(Address address, std::size_t size) const;
+    std::uint8_t* FindWritable(Address address, std::size_t size);
+
+    std::vector<Region> regions_;
+    mutable std::size_t lastHit_ = 0;  // refills touch one region many times in a row
+};
+
+}  // namespace pantrix

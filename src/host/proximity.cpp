@@ -1,0 +1,91 @@
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "config/settings.h"
+#include "config/supply_points.h"
+#include "console/link.h"
+#include "host/host_addresses.h"
+#include "host/memory_map.h"
+#include "host/refill.h"
+#include "loader/log.h"
+
+namespace pantrix {
+namespace {
+
+using namespace host_map;
+
+struct Position {
+    float x;
+    float y;
+    float z;
+};
+
+std::optional<Position> ReadPosition(HostMemory& memory, Address at) {
+    const std::optional<float> x = memory.ReadF32(at);
+    const std::optional<float> y = memory.ReadF32(at + 4);
+    const std::optional<float> z = memory.ReadF32(at + 8);
+    if (!x || !y || !z) {
+        return std::nullopt;
+    }
+    return Position{*x, *y, *z};
+}
+
+float Distance(float a, float b) {
+    return a > b ? a - b : b - a;
+}
+
+// Within an axis-aligned cube of half-width range; a NaN on any axis is never in reach.
+bool InReach(const Position& player, const SupplyPoint& point, float range) {
+    return range > Distance(player.x, point.x) && range > Distance(player.y, point.y) &&
+           range > Distance(player.z, point.z);
+}
+
+}  // namespace
+
+bool IsNearSupplyPoint() {
+    if (!g_settings.LimitRange) {
+        return true;
+    }
+    HostMemory& memory = Memory();
+    const Address playerAnchor = g_hostAddresses.ModuleBase + kPlayerAnchor;
+
+    // The player object can be re-created between stages: its chains are followed afresh.
+    const std::optional<Address> stageIdAddress = ResolveChain(memory, playerAnchor, kStageIdChain);
+    const std::optional<std::uint32_t> stageId =
+        stageIdAddress ? memory.ReadU32(*stageIdAddress) : std::nullopt;
+    if (!stageId) {
+        LogInfo("[Pantrix] Current stage not readable, refill skipped");
+        return false;
+    }
+    g_hostAddresses.StageIdAddress = *stageIdAddress;
+    if (*stageId - kFirstCampStage > kLastCampStage - kFirstCampStage) {
+        return true;
+    }
+
+    const std::vector<SupplyPoint> points = SupplyPointsForStage(g_supplyPointList, *stageId);
+    if (!points.empty()) {
+        const std::optional<Address> position = ResolveChain(memory, playerAnchor, kPositionChain);
+        if (!position) {
+            LogInfo("[Pantrix] Player position not readable, refill skipped");
+            return false;
+        }
+        g_hostAddresses.PositionAddress = *position;
+        const auto range = static_cast<float>(g_settings.Range);
+        for (const SupplyPoint& point : points) {
+            // Read again for each point: the host moves the player meanwhile.
+            const std::optional<Position> player = ReadPosition(memory, *position);
+            if (!player) {
+                LogInfo("[Pantrix] Player position not readable, refill skipped");
+                return false;
+            }
+            if (InReach(*player, point, range)) {
+                return true;
+            }
+        }
+    }
+    Report("[Pantrix] Too far away from supply point");
+    return false;
+}
+
+}  // namespace pantrix

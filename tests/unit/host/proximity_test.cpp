@@ -1,0 +1,130 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <ostream>
+#include <string>
+
+#include "host/refill.h"
+#include "refill_fixture.h"
+
+namespace {
+
+using testing::ElementsAre;
+
+struct ProximityCase {
+    const char* name;
+    bool limitRange;
+    std::uint32_t stage;
+    std::int32_t range;
+    float x, y, z;
+    const char* list;  // JSON text of the supply point list
+    bool allowed;
+};
+
+void PrintTo(const ProximityCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class Proximity : public GameTest, public testing::WithParamInterface<ProximityCase> {};
+
+TEST_P(Proximity, AllowsOnlyWithinRangeOfAPointOfTheStage) {
+    const ProximityCase& c = GetParam();
+    pantrix::g_settings.LimitRange = c.limitRange;
+    pantrix::g_settings.Range = c.range;
+    pantrix::g_supplyPointList = nlohmann::json::parse(c.list);
+    game_.SetStage(c.stage);
+    game_.SetPosition(c.x, c.y, c.z);
+
+    EXPECT_EQ(pantrix::IsNearSupplyPoint(), c.allowed);
+
+    if (c.allowed) {
+        EXPECT_THAT(testing_loader::Texts(), ElementsAre());
+    } else {
+        EXPECT_THAT(testing_loader::Texts(),
+                    ElementsAre("[Pantrix] Too far away from supply point"));
+    }
+}
+
+constexpr const char* kNone = "null";
+constexpr const char* kFar = R"({"stg101Camp": [[10, 20, 530]], "stg199Camp": [[10, 20, 530]]})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Proximity,
+    testing::Values(
+        ProximityCase{"LimitRangeOff", false, 150, 500, 0, 0, 0, kNone, true},
+        ProximityCase{"Stage100NotChecked", true, 100, 500, 0, 0, 0, kNone, true},
+        ProximityCase{"Stage200NotChecked", true, 200, 500, 0, 0, 0, kNone, true},
+        ProximityCase{"StageBelowZeroWrapsOutOfTheRange", true, 0xFFFFFFFF, 500, 0, 0, 0, kNone,
+                      true},
+        ProximityCase{"Stage101Checked", true, 101, 500, 10, 20, 30, kFar, false},
+        ProximityCase{"Stage199Checked", true, 199, 500, 10, 20, 30, kFar, false},
+        ProximityCase{"DistanceEqualToRangeRefused", true, 101, 500, 10, 20, 30,
+                      R"({"stg101Camp": [[10, 20, 530]]})", false},
+        ProximityCase{"HalfAUnitInsideAllowed", true, 101, 500, 10, 20, 30,
+                      R"({"stg101Camp": [[10, 20, 529.5]]})", true},
+        ProximityCase{"CubeNotSphere", true, 101, 500, 0, 0, 0,
+                      R"({"stg101Camp": [[499, -499, 499]]})", true},
+        ProximityCase{"NegativeCoordinates", true, 120, 500, 0, -300, 0,
+                      R"({"stg120Camp": [[0, -300, 0]]})", true},
+        ProximityCase{"FarOnOneAxis", true, 120, 500, 0, 600, 0, R"({"stg120Camp": [[0, 0, 0]]})",
+                      false},
+        ProximityCase{"SecondPointInReach", true, 101, 500, 0, 0, 0,
+                      R"({"stg101Camp": [[5000, 0, 0], [0, 0, 100]]})", true},
+        ProximityCase{"EmptyArray", true, 101, 500, 0, 0, 0, R"({"stg101Camp": []})", false},
+        ProximityCase{"OtherStageOnly", true, 102, 500, 0, 0, 0, R"({"stg101Camp": [[0, 0, 0]]})",
+                      false},
+        ProximityCase{"RangeZero", true, 101, 0, 0, 0, 0, R"({"stg101Camp": [[0, 0, 0]]})", false},
+        ProximityCase{"RangeNegative", true, 101, -5, 0, 0, 0, R"({"stg101Camp": [[0, 0, 0]]})",
+                      false},
+        ProximityCase{"MissingList", true, 101, 500, 0, 0, 0, kNone, false},
+        ProximityCase{"MalformedPointsSkipped", true, 101, 500, 0, 0, 0,
+                      R"({"stg101Camp": [[1, 2], "x", [0, "y", 0], [0, 0, 1, 9]]})", true},
+        ProximityCase{"OnlyMalformedPoints", true, 101, 500, 0, 0, 0,
+                      R"({"stg101Camp": [[1, 2], null]})", false},
+        ProximityCase{"ObjectMemberPoints", true, 101, 500, 0, 0, 0,
+                      R"({"stg101Camp": {"b": [9000, 0, 0], "a": [0, 0, 0]}})", true}));
+
+TEST_F(GameTest, NaNPositionIsNeverInReach) {
+    pantrix::g_supplyPointList = nlohmann::json::parse(R"({"stg101Camp": [[0, 0, 0]]})");
+    game_.SetStage(101);
+    game_.SetPosition(0, std::numeric_limits<float>::quiet_NaN(), 0);
+    EXPECT_FALSE(pantrix::IsNearSupplyPoint());
+}
+
+TEST_F(GameTest, PlayerObjectRecreatedSinceDetectionIsFollowed) {
+    constexpr pantrix::Address object = 0x1D2'0B00'0080;
+    ASSERT_TRUE(game_.Image().Map(object, 0x10000));
+    game_.SetPlayerObject(object);
+    game_.Image().PokePointer(object + 0xEEC0, sim_game::kStageRecord);
+    game_.Image().PokeF32(object + 0x160, 4000);
+    game_.SetStage(101);
+    game_.SetPosition(0, 0, 0);  // the old object's position
+    pantrix::g_supplyPointList = nlohmann::json::parse(R"({"stg101Camp": [[4000, 0, 0]]})");
+
+    EXPECT_TRUE(pantrix::IsNearSupplyPoint());
+    EXPECT_EQ(pantrix::g_hostAddresses.PositionAddress, object + 0x160);
+}
+
+TEST_F(GameTest, RefillInReachGoesAheadAndOutOfReachChangesNothing) {
+    pantrix::g_supplyPointList = nlohmann::json::parse(R"({"stg101Camp": [[0, 0, 0]]})");
+    game_.SetStage(101);
+    game_.SetSetoutName(0, "Camp");
+    game_.SetSetoutItem(0, 0, {7, 1});
+    game_.SetStorage(0, {7, 5});
+
+    game_.SetPosition(0, 0, 600);
+    pantrix::Refill();
+    EXPECT_EQ(game_.Carried(0), sim_game::Item{});
+
+    game_.SetPosition(0, 0, 100);
+    pantrix::Refill();
+    EXPECT_EQ(game_.Carried(0), (sim_game::Item{7, 1}));
+    EXPECT_EQ(game_.Storage(0), (sim_game::Item{7, 4}));
+    EXPECT_THAT(testing_loader::Texts(), ElementsAre("[Pantrix] Too far away from supply point",
+                                                     "[Pantrix] Pantrix form Set0 [Camp]"));
+    EXPECT_THAT(virtual_os::Events(), ElementsAre("pause 100", "pause 100"));
+}
+
+}  // namespace
