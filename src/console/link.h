@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pantrix {
 
@@ -13,10 +14,22 @@ struct ConsoleLink {
 
 extern ConsoleLink g_consoleLink;
 
-// Opens the link to 127.0.0.1:50382; true when it is up.
+// The console program's port on 127.0.0.1.
+inline constexpr std::uint16_t kConsolePort = 50382;
+
+// Opens the link to 127.0.0.1:kConsolePort; true when it is up. Stores the socket in
+// g_consoleLink but leaves its connected flag to the caller. Logs each step; never retries.
 bool ConnectConsole();
 
-// Logs the message and, while the link is up, echoes it to the console program.
+// ConnectConsole on another loopback port (tests). If the switch to non-blocking mode fails, the
+// socket is closed and the stored socket becomes the invalid value.
+bool ConnectConsoleTo(std::uint16_t port);
+
+// Logs the message at level 1 and, while the link is up, sends it to the console program in one
+// send, whatever the log threshold. The send's result is not acted upon.
 void Report(std::string message);
+
+// What one report puts on the wire: "console " and the message's bytes, with no terminator.
+std::string ReportWireBytes(std::string_view message);
 
 }  // namespace pantrix

@@ -1,0 +1,85 @@
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+#include "console/commands.h"
+
+namespace pantrix {
+namespace {
+
+constexpr std::string_view kKeyword = "pantrix";
+constexpr std::size_t kShortestCommand = 9;
+
+// Splits off the next word at blanks; empty when only blanks (or nothing) remain.
+std::string_view NextWord(std::string_view& rest) {
+    const std::size_t start = rest.find_first_not_of(' ');
+    if (start == std::string_view::npos) {
+        rest = {};
+        return {};
+    }
+    rest.remove_prefix(start);
+    const std::size_t end = rest.find(' ');
+    const std::string_view word = rest.substr(0, end);
+    rest.remove_prefix(word.size());
+    return word;
+}
+
+bool IsCSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+}  // namespace
+
+std::int32_t ReadSetoutNumber(std::string_view word) {
+    std::size_t i = 0;
+    while (i < word.size() && IsCSpace(word[i])) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < word.size() && (word[i] == '+' || word[i] == '-')) {
+        negative = word[i] == '-';
+        ++i;
+    }
+    // Accumulated as a magnitude that stops growing once past the 32-bit range.
+    constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+    std::int64_t magnitude = 0;
+    for (; i < word.size() && word[i] >= '0' && word[i] <= '9'; ++i) {
+        if (magnitude <= kLimit) {
+            magnitude = magnitude * 10 + (word[i] - '0');
+        }
+    }
+    if (negative) {
+        return magnitude >= kLimit ? std::numeric_limits<std::int32_t>::min()
+                                   : static_cast<std::int32_t>(-magnitude);
+    }
+    return magnitude >= kLimit - 1 ? std::numeric_limits<std::int32_t>::max()
+                                   : static_cast<std::int32_t>(magnitude);
+}
+
+ConsoleCommand ParseConsoleCommand(std::string_view received) {
+    std::string_view text = received.substr(0, received.find('\0'));
+    if (text.size() < kShortestCommand || text.substr(0, kKeyword.size()) != kKeyword) {
+        return {};
+    }
+    NextWord(text);  // the keyword: only its first 7 bytes count
+    const std::string_view verb = NextWord(text);
+    if (verb.empty()) {
+        return {};
+    }
+    if (verb.starts_with("default")) {
+        return {ConsoleCommandKind::Default, 0};
+    }
+    if (verb.starts_with("set")) {
+        const std::string_view number = NextWord(text);
+        if (number.empty()) {
+            return {};
+        }
+        return {ConsoleCommandKind::Set, ReadSetoutNumber(number)};
+    }
+    if (verb.starts_with("reload")) {
+        return {ConsoleCommandKind::Reload, 0};
+    }
+    return {ConsoleCommandKind::Invalid, 0};
+}
+
+}  // namespace pantrix

@@ -1,0 +1,62 @@
+#include "console/commands.h"
+
+#include <array>
+#include <string_view>
+
+#include "config/last_setout.h"
+#include "config/settings.h"
+#include "console/link.h"
+#include "console/socket.h"
+#include "host/refill.h"
+#include "loader/log.h"
+
+namespace pantrix {
+namespace {
+
+constexpr std::int32_t kSetoutCount = 80;
+
+}  // namespace
+
+void RunConsoleCommand(const ConsoleCommand& command) {
+    switch (command.kind) {
+        case ConsoleCommandKind::None:
+            return;
+        case ConsoleCommandKind::Default:
+            LogInfo("[Pantrix] [Console] change setout to default ", g_settings.DefaultSetout);
+            g_currentSetout = g_settings.DefaultSetout;
+            break;
+        case ConsoleCommandKind::Set:
+            if (command.setout < 0 || command.setout >= kSetoutCount) {
+                LogInfo("[Pantrix] [Console] invalid setout number ", command.setout);
+                return;
+            }
+            LogInfo("[Pantrix] [Console] change setout to ", command.setout);
+            g_currentSetout = command.setout;
+            break;
+        case ConsoleCommandKind::Reload:
+            Report("[Pantrix] [Console] Reoload Plugin");
+            LoadConfiguration();
+            return;
+        case ConsoleCommandKind::Invalid:
+            LogInfo("[Pantrix] [Console] Invalid Command -> change setout to last valid ",
+                    g_currentSetout);
+            Refill();
+            return;
+    }
+    SaveLastSetout();
+    Refill();
+}
+
+void PollConsoleCommands() {
+    // Only a link that is up is known to be non-blocking: any other socket value (0, the invalid
+    // value, a closed or unconnected socket) could make the receive wait or touch a stranger.
+    if (!g_consoleLink.connected) {
+        return;
+    }
+    std::array<char, 1024> buffer{};
+    // One byte short of the buffer, so the text always ends inside it.
+    net::Receive(g_consoleLink.socket, buffer.data(), static_cast<std::int32_t>(buffer.size() - 1));
+    RunConsoleCommand(ParseConsoleCommand(std::string_view(buffer.data(), buffer.size())));
+}
+
+}  // namespace pantrix

@@ -1,0 +1,55 @@
+#include "console/link.h"
+
+#include "console/socket.h"
+#include "loader/log.h"
+
+namespace pantrix {
+
+ConsoleLink g_consoleLink;
+
+bool ConnectConsole() {
+    return ConnectConsoleTo(kConsolePort);
+}
+
+bool ConnectConsoleTo(std::uint16_t port) {
+    if (!net::Startup()) {
+        LogInfo("[Pantrix] [Console] Can't Initialize winsock!");
+        return false;
+    }
+    LogInfo("[Pantrix] [Console] Create the socket");
+    g_consoleLink.socket = net::OpenStreamSocket();
+    if (g_consoleLink.socket == net::kInvalidSocket) {
+        LogInfo("[Pantrix] [Console] INVALID_SOCKET");
+        return false;
+    }
+    // Blocking on purpose: the one attempt waits for its outcome.
+    if (!net::ConnectLoopback(g_consoleLink.socket, port)) {
+        LogInfo("[Pantrix] [Console] Failed");
+        return false;
+    }
+    if (!net::SetNonBlocking(g_consoleLink.socket)) {
+        LogInfo("[Pantrix] [Console] ioctlsocket fail");
+        // A blocking socket would stall the main loop's receive; the link is down for good.
+        net::Close(g_consoleLink.socket);
+        g_consoleLink.socket = net::kInvalidSocket;
+        return false;
+    }
+    LogInfo("[Pantrix] [Console] Success");
+    return true;
+}
+
+std::string ReportWireBytes(std::string_view message) {
+    std::string wire = "console ";
+    wire.append(message);
+    return wire;
+}
+
+void Report(std::string message) {
+    LogInfo(message);
+    if (g_consoleLink.connected) {
+        const std::string wire = ReportWireBytes(message);
+        net::Send(g_consoleLink.socket, wire.data(), wire.size());
+    }
+}
+
+}  // namespace pantrix

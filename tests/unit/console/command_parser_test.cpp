@@ -1,0 +1,140 @@
+// The command grammar: one receive's bytes in, one command out.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <ostream>
+#include <string>
+
+#include "console/commands.h"
+
+namespace pantrix {
+
+void PrintTo(const ConsoleCommand& command, std::ostream* out) {
+    static const char* const kNames[] = {"none", "default", "set", "reload", "invalid"};
+    *out << kNames[static_cast<int>(command.kind)];
+    if (command.kind == ConsoleCommandKind::Set) {
+        *out << ' ' << command.setout;
+    }
+}
+
+}  // namespace pantrix
+
+namespace {
+
+using pantrix::ConsoleCommand;
+using pantrix::ConsoleCommandKind;
+
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+
+// Case names as ctest shows them.
+template <class Case>
+std::string CaseName(const testing::TestParamInfo<Case>& test) {
+    return test.param.name;
+}
+
+struct GrammarCase {
+    const char* name;
+    std::string received;
+    ConsoleCommand expected;
+};
+
+void PrintTo(const GrammarCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const ConsoleCommand kNone{};
+const ConsoleCommand kDefault{ConsoleCommandKind::Default, 0};
+const ConsoleCommand kReload{ConsoleCommandKind::Reload, 0};
+const ConsoleCommand kInvalid{ConsoleCommandKind::Invalid, 0};
+ConsoleCommand Set(std::int32_t n) {
+    return {ConsoleCommandKind::Set, n};
+}
+
+std::string Garbage1024() {
+    std::string bytes(1024, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>(0x80 + i % 0x7F);
+    }
+    return bytes;
+}
+
+std::string KeywordThenFill(const std::string& start, std::size_t size, char fill) {
+    std::string bytes = start;
+    bytes.resize(size, fill);
+    return bytes;
+}
+
+class Grammar : public testing::TestWithParam<GrammarCase> {};
+
+TEST_P(Grammar, ReadsTheCommandOfOneReceive) {
+    EXPECT_EQ(pantrix::ParseConsoleCommand(GetParam().received), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, Grammar,
+    testing::Values(
+        // Setout numbers, read as atoi reads them and clamped to 32 bits.
+        GrammarCase{"set_5", "pantrix set 5", Set(5)},
+        GrammarCase{"set_79", "pantrix set 79", Set(79)},
+        GrammarCase{"set_80", "pantrix set 80", Set(80)},
+        GrammarCase{"set_minus_1", "pantrix set -1", Set(-1)},
+        GrammarCase{"set_plus_sign", "pantrix set +7", Set(7)},
+        GrammarCase{"set_twelve_digits", "pantrix set 123456789012", Set(kMax)},
+        GrammarCase{"set_int_max", "pantrix set 2147483647", Set(kMax)},
+        GrammarCase{"set_just_past_int_max", "pantrix set 2147483648", Set(kMax)},
+        GrammarCase{"set_int_min", "pantrix set -2147483648", Set(kMin)},
+        GrammarCase{"set_twelve_digits_negative", "pantrix set -999999999999", Set(kMin)},
+        GrammarCase{"set_hundred_digits", "pantrix set " + std::string(100, '9'), Set(kMax)},
+        GrammarCase{"set_letters", "pantrix set abc", Set(0)},
+        GrammarCase{"set_sign_only", "pantrix set -", Set(0)},
+        GrammarCase{"set_digits_then_letters", "pantrix set 12ab", Set(12)},
+        GrammarCase{"set_5_line_feed", "pantrix set 5\n", Set(5)},
+        GrammarCase{"set_5_crlf", "pantrix set 5\r\n", Set(5)},
+        GrammarCase{"set_tab_before_number", "pantrix set \t42", Set(42)},
+        GrammarCase{"set_extra_words", "pantrix set 3 9 reload", Set(3)},
+        GrammarCase{"set_run_of_blanks", "pantrix    set     6", Set(6)},
+        GrammarCase{"set_prefix_word", "pantrix setout 4", Set(4)},
+        GrammarCase{"set_then_reload_one_receive", "pantrix set 5\npantrix reload\n", Set(5)},
+        GrammarCase{"set_then_reload_no_separator", "pantrix set 5pantrix reload", Set(5)},
+        // Word 2 by prefix, in the order default, set, reload.
+        GrammarCase{"default", "pantrix default", kDefault},
+        GrammarCase{"default_line_feed", "pantrix default\n", kDefault},
+        GrammarCase{"default_longer_word", "pantrix defaults 9", kDefault},
+        GrammarCase{"reload", "pantrix reload", kReload},
+        GrammarCase{"reload_crlf", "pantrix reload\r\n", kReload},
+        GrammarCase{"capital_word_2", "pantrix Set 5", kInvalid},
+        GrammarCase{"capital_reload", "pantrix Reload", kInvalid},
+        GrammarCase{"nine_bytes_keyword_blank_letter", "pantrix x", kInvalid},
+        GrammarCase{"tab_belongs_to_word_2", "pantrix\tset 5", kInvalid},
+        GrammarCase{"line_feed_before_word_2", "pantrix \nset 5", kInvalid},
+        GrammarCase{"word_1_begins_with_keyword", "pantrixfoo set 8", Set(8)},
+        GrammarCase{"word_1_keyword_and_more_no_word_2", "pantrixfoo", kNone},
+        GrammarCase{"binary_word_2", std::string("pantrix \x01\xff\x7f", 11), kInvalid},
+        // Not a command: ignored without a message.
+        GrammarCase{"empty", "", kNone}, GrammarCase{"keyword_alone", "pantrix", kNone},
+        GrammarCase{"keyword_blank_8_bytes", "pantrix ", kNone},
+        GrammarCase{"keyword_blanks_only", "pantrix     ", kNone},
+        GrammarCase{"set_without_word_3", "pantrix set", kNone},
+        GrammarCase{"set_then_blanks_only", "pantrix set    ", kNone},
+        GrammarCase{"capital_keyword", "Pantrix set 5", kNone},
+        GrammarCase{"leading_blank", " pantrix set 5", kNone},
+        GrammarCase{"short_form_without_keyword", "set 5", kNone},
+        GrammarCase{"zero_inside_keyword", std::string("pant\0rix set 5", 14), kNone},
+        GrammarCase{"zero_cuts_to_8_bytes", std::string("pantrix \0set 5", 14), kNone},
+        GrammarCase{"zero_cuts_the_number",
+                    std::string("pantrix set 1\0"
+                                "9",
+                                15),
+                    Set(1)},
+        GrammarCase{"zero_first", std::string("\0pantrix set 5", 14), kNone},
+        GrammarCase{"garbage_1024_bytes", Garbage1024(), kNone},
+        GrammarCase{"keyword_1024_bytes_no_zero", KeywordThenFill("pantrix set 9 ", 1024, 'x'),
+                    Set(9)},
+        GrammarCase{"number_runs_to_the_end", KeywordThenFill("pantrix set ", 1024, '7'),
+                    Set(kMax)},
+        GrammarCase{"blanks_to_the_end", KeywordThenFill("pantrix", 1024, ' '), kNone}),
+    CaseName<GrammarCase>);
+
+}  // namespace

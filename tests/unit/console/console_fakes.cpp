@@ -1,0 +1,58 @@
+#include "console_fakes.h"
+
+#include <utility>
+
+#include "config/last_setout.h"
+#include "config/settings.h"
+#include "console/link.h"
+
+namespace console_fakes {
+namespace {
+
+std::function<void()>& LoadAction() {
+    static std::function<void()> action;
+    return action;
+}
+
+}  // namespace
+
+std::vector<std::string>& Events() {
+    static std::vector<std::string> events;
+    return events;
+}
+
+void OnLoadConfiguration(std::function<void()> action) {
+    LoadAction() = std::move(action);
+}
+
+void Reset() {
+    Events().clear();
+    LoadAction() = nullptr;
+    pantrix::g_settings = pantrix::Settings();
+    pantrix::g_currentSetout = 0;
+    pantrix::g_consoleLink = pantrix::ConsoleLink();
+}
+
+}  // namespace console_fakes
+
+namespace pantrix {
+
+Settings g_settings;
+std::int32_t g_currentSetout = 0;
+
+void SaveLastSetout() {
+    console_fakes::Events().push_back("save " + std::to_string(g_currentSetout));
+}
+
+void Refill() {
+    console_fakes::Events().push_back("refill " + std::to_string(g_currentSetout));
+}
+
+void LoadConfiguration() {
+    console_fakes::Events().push_back("load configuration");
+    if (console_fakes::LoadAction()) {
+        console_fakes::LoadAction()();
+    }
+}
+
+}  // namespace pantrix
