@@ -1,0 +1,41 @@
+// The console itself: the plug-in's TCP server, typed commands and the control port for "send".
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace pantrix::tool {
+
+struct ConsoleOptions {
+    std::string bindAddress = "127.0.0.1";
+    std::uint16_t port = 50382;         // 0 picks a free port (tests)
+    std::uint16_t controlPort = 50383;  // always on 127.0.0.1; 0 picks a free port
+    bool allowRemote = false;
+    std::chrono::milliseconds quietTime{200};  // a report's end when no next report follows
+    // The plug-in takes one command per receive, about ten times a second: commands sent closer
+    // together than this could arrive in one receive, and it would carry out only the first.
+    std::chrono::milliseconds commandGap{300};
+    std::chrono::milliseconds sendWindow{1000};  // how long "send" gets the reports that follow
+    bool json = false;
+    bool colour = false;
+    std::string logPath;
+};
+
+/// Where lines go: `out` is standard output, `err` standard error. Both take a line without its
+/// line end and are only called from the thread that runs the console.
+struct ConsoleOutput {
+    std::function<void(const std::string&)> out;
+    std::function<void(const std::string&)> err;
+};
+
+/// Blocks until the next typed line; nothing at the end of input.
+using LineSource = std::function<std::optional<std::string>()>;
+
+/// Runs the console until "quit" or the end of input and returns the exit code: 0, 1 when the
+/// port cannot be had, 2 for unusable options.
+int RunConsole(const ConsoleOptions& options, const ConsoleOutput& output, LineSource lines);
+
+}  // namespace pantrix::tool
