@@ -1,0 +1,122 @@
+// The simulated host's control channel: one command per line in, one JSON reply per line out.
+// Parsing is portable; carrying a command out is in main_windows.cpp. README.md lists the commands.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace hostsim {
+
+// One item entry to write: id, count and, when given, bytes 8..15 (little-endian).
+struct Item {
+    std::uint32_t id = 0;
+    std::int32_t count = 0;
+    std::optional<std::uint64_t> extra;
+};
+
+// Entries written from `first` on; with `clearRest`, every other entry of the list is emptied.
+struct ItemList {
+    std::size_t first = 0;
+    bool clearRest = true;
+    std::vector<Item> items;
+};
+
+struct Ping {};
+struct State {};
+struct Quit {};
+struct SetSlot {
+    std::optional<std::uint32_t> slot;  // none: no slot advances
+};
+struct SetPlayer {
+    bool present = true;
+};
+struct SetStage {
+    std::uint32_t stage = 0;
+};
+struct SetPosition {
+    std::array<float, 3> xyz{};
+};
+struct SetSetoutName {
+    std::uint32_t setout = 0;
+    std::string name;  // up to 40 bytes; 40 leaves no zero byte
+};
+struct SetSetoutItems {
+    std::uint32_t setout = 0;
+    ItemList list;
+};
+struct SetSetoutTail {
+    std::uint32_t setout = 0;
+    std::uint8_t fill = 0;
+};
+struct SetCarried {
+    ItemList list;
+};
+struct SetStorage {
+    ItemList list;
+};
+
+enum class ReadWhat { Carried, Storage, Tail, Setout, Counters };
+struct Read {
+    ReadWhat what = ReadWhat::Carried;
+    std::uint32_t setout = 0;
+};
+
+enum class KeyAction { Tap, Down, Up };
+struct Key {
+    KeyAction action = KeyAction::Tap;
+    std::uint16_t virtualKey = 0;
+};
+
+// What to break on purpose, and how. Links are nulled (or put back with Repair); regions are freed,
+// decommitted or re-protected.
+enum class Target {
+    SaveAnchor,
+    PlayerAnchor,
+    SaveDataLink,
+    PlayerLink,
+    StageLink,
+    SaveData,
+    Player
+};
+enum class Damage { Null, Repair, Free, Decommit, NoAccess, Guard, ReadOnly, ReadWrite };
+struct Break {
+    Target target = Target::SaveData;
+    Damage damage = Damage::Free;
+};
+
+using Command =
+    std::variant<Ping, State, Quit, SetSlot, SetPlayer, SetStage, SetPosition, SetSetoutName,
+                 SetSetoutItems, SetSetoutTail, SetCarried, SetStorage, Read, Key, Break>;
+
+inline constexpr std::size_t kCarriedEntries = 40;
+inline constexpr std::size_t kStorageEntries = 400;
+inline constexpr std::size_t kSetoutEntries = 40;
+inline constexpr std::uint32_t kSetouts = 80;
+inline constexpr std::size_t kNameBytes = 40;
+
+struct Parsed {
+    std::optional<Command> command;  // empty: `error` says why
+    std::string error;
+};
+
+// Parses one line (a trailing "\r" is ignored). Lists are checked against the host's sizes.
+Parsed ParseCommand(std::string_view line);
+
+// Reply lines: every one is a JSON object on one line starting with {"ok":, so a driver can tell
+// them from the stand-in loader's log lines, which start with a date. OkReply adds the members of
+// `fields` (an object) after "ok".
+std::string OkReply(const nlohmann::json& fields);
+std::string ErrorReply(std::string_view error);
+
+// Host bytes as a JSON-safe string: each byte becomes the code point of the same value.
+std::string BytesAsText(std::string_view bytes);
+std::string Hex(const unsigned char* bytes, std::size_t size);
+
+}  // namespace hostsim

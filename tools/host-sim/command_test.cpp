@@ -1,0 +1,121 @@
+// The control channel's parser: what the driver and the demo type must land exactly, and typos
+// must come back as one error reply instead of a half-applied change.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <string>
+
+#include "command.h"
+
+namespace {
+
+using namespace hostsim;
+
+template <class T>
+const T& As(const Parsed& parsed) {
+    static const T empty{};
+    if (!parsed.command || !std::holds_alternative<T>(*parsed.command)) {
+        ADD_FAILURE() << "parsed as something else: " << parsed.error;
+        return empty;
+    }
+    return std::get<T>(*parsed.command);
+}
+
+TEST(HostSimCommands, SimpleCommandsAndTheirArguments) {
+    EXPECT_TRUE(std::holds_alternative<Ping>(*ParseCommand("ping").command));
+    EXPECT_TRUE(std::holds_alternative<Quit>(*ParseCommand("quit\r").command));
+    EXPECT_FALSE(As<SetSlot>(ParseCommand("slot none")).slot.has_value());
+    EXPECT_EQ(As<SetSlot>(ParseCommand("slot 2")).slot, 2u);
+    EXPECT_FALSE(As<SetPlayer>(ParseCommand("player absent")).present);
+    EXPECT_EQ(As<SetStage>(ParseCommand("  stage   0x69 ")).stage, 105u);
+    EXPECT_EQ(As<SetStage>(ParseCommand("stage 4294967295")).stage, 4294967295u);
+    const auto& position = As<SetPosition>(ParseCommand("position 1250 -35.5 1e3"));
+    EXPECT_EQ(position.xyz[0], 1250.0f);
+    EXPECT_EQ(position.xyz[1], -35.5f);
+    EXPECT_EQ(position.xyz[2], 1000.0f);
+    const auto& key = As<Key>(ParseCommand("key down 0x23"));
+    EXPECT_EQ(key.action, KeyAction::Down);
+    EXPECT_EQ(key.virtualKey, 0x23);
+    EXPECT_EQ(As<Read>(ParseCommand("read setout 79")).setout, 79u);
+    EXPECT_EQ(As<Read>(ParseCommand("read storage")).what, ReadWhat::Storage);
+}
+
+TEST(HostSimCommands, SetoutNameKeepsItsBlanksAndMayBeEmptyOrFull) {
+    EXPECT_EQ(As<SetSetoutName>(ParseCommand("setout 3 name Hunt  Gear ")).name, "Hunt  Gear ");
+    EXPECT_EQ(As<SetSetoutName>(ParseCommand("setout 3 name")).name, "");
+    const std::string full(40, 'x');
+    EXPECT_EQ(As<SetSetoutName>(ParseCommand("setout 0 name " + full)).name, full);
+    EXPECT_FALSE(ParseCommand("setout 0 name " + full + "y").command.has_value());
+}
+
+TEST(HostSimCommands, ItemListsWithCountsExtrasAndAStartEntry) {
+    const auto& carried =
+        As<SetCarried>(ParseCommand("carried 1:4 0x10:-3 7:0:0x1122334455667788"));
+    EXPECT_TRUE(carried.list.clearRest);
+    ASSERT_EQ(carried.list.items.size(), 3u);
+    EXPECT_EQ(carried.list.items[1].id, 16u);
+    EXPECT_EQ(carried.list.items[1].count, -3);
+    EXPECT_FALSE(carried.list.items[0].extra.has_value());
+    EXPECT_EQ(carried.list.items[2].extra, 0x1122334455667788u);
+
+    const auto& storage = As<SetStorage>(ParseCommand("storage @399 5:9999"));
+    EXPECT_FALSE(storage.list.clearRest);
+    EXPECT_EQ(storage.list.first, 399u);
+
+    const auto& setout = As<SetSetoutItems>(ParseCommand("setout 79 items"));
+    EXPECT_EQ(setout.setout, 79u);
+    EXPECT_TRUE(setout.list.items.empty());
+    EXPECT_EQ(As<SetSetoutTail>(ParseCommand("setout 1 tail 0xAB")).fill, 0xAB);
+}
+
+struct BadLine {
+    const char* line;
+};
+void PrintTo(const BadLine& c, std::ostream* out) {
+    *out << '"' << c.line << '"';
+}
+
+class HostSimBadCommands : public testing::TestWithParam<BadLine> {};
+
+TEST_P(HostSimBadCommands, AreRefusedWithAReason) {
+    const Parsed parsed = ParseCommand(GetParam().line);
+    EXPECT_FALSE(parsed.command.has_value());
+    EXPECT_FALSE(parsed.error.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, HostSimBadCommands,
+    testing::Values(BadLine{""}, BadLine{"   "}, BadLine{"slot 3"}, BadLine{"slot -1"},
+                    BadLine{"stage 4294967296"}, BadLine{"stage 10x"}, BadLine{"position 1 2"},
+                    BadLine{"position 1 2 z"}, BadLine{"setout 80 name x"},
+                    BadLine{"setout -1 items"}, BadLine{"setout 1 tail 256"}, BadLine{"carried 1"},
+                    BadLine{"carried 1:2147483648"}, BadLine{"carried 1:2:zz"},
+                    BadLine{"carried @40 1:1"}, BadLine{"carried @39 1:1 2:2"},
+                    BadLine{"key press 35"}, BadLine{"key tap 0"}, BadLine{"key tap 255"},
+                    BadLine{"read setout"}, BadLine{"read nothing"}, BadLine{"break savedata null"},
+                    BadLine{"break stage-link free"}, BadLine{"break moon free"},
+                    BadLine{"ping now"}, BadLine{"QUIT"}));
+
+TEST(HostSimCommands, StorageTakesAll400EntriesAndNoMore) {
+    std::string line = "storage";
+    for (int i = 0; i < 400; ++i) {
+        line += " " + std::to_string(i + 1) + ":1";
+    }
+    EXPECT_EQ(As<SetStorage>(ParseCommand(line)).list.items.size(), 400u);
+    EXPECT_FALSE(ParseCommand(line + " 1:1").command.has_value());
+}
+
+TEST(HostSimCommands, RepliesAreOneLineStartingWithOk) {
+    EXPECT_EQ(OkReply(nlohmann::json::object()), R"({"ok":true})");
+    EXPECT_EQ(OkReply(nlohmann::json{{"b", 1}, {"a", "x"}}), R"({"ok":true,"a":"x","b":1})");
+    EXPECT_EQ(ErrorReply("bad \"x\"\n"), R"({"ok":false,"error":"bad \"x\"\n"})");
+    // Host bytes above 0x7F keep their values as code points, so the reply stays valid JSON.
+    const std::string text = BytesAsText("A\xE9\xFF");
+    EXPECT_EQ(nlohmann::json::parse(nlohmann::json(text).dump()).get<std::string>(),
+              "A\xC3\xA9\xC3\xBF");
+    const unsigned char bytes[] = {0x00, 0x1F, 0xAB};
+    EXPECT_EQ(Hex(bytes, 3), "001fab");
+}
+
+}  // namespace
