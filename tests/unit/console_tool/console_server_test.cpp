@@ -1,0 +1,209 @@
+// The console against a plain loopback client in the plug-in's place, with typed lines and
+// "send" in the same process.
+#include "console_server.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <string>
+
+#include "console_harness.h"
+#include "send_client.h"
+
+namespace pantrix::tool {
+namespace {
+
+using testing_support::CapturedOutput;
+using testing_support::PlugInClient;
+using testing_support::RunningConsole;
+
+const std::string kResult = "[Pantrix] Pantrix form Set5 [Hunting]";
+const std::string kEmpty = "[Pantrix] setout is empty";
+const std::string kTooFar = "[Pantrix] Too far away from supply point";
+
+TEST(ConsoleServerTest, ShowsReportsInOrderAndSendsCommandsByteForByte) {
+    RunningConsole console;
+    PlugInClient plugin(console.port);
+    ASSERT_TRUE(console.output.WaitFor("Plug-in connected from 127.0.0.1"));
+
+    // Two reports joined in one write, then one in pieces.
+    plugin.Send("console " + kResult + "console " + kEmpty);
+    plugin.Send("console [Pantrix] Too far");
+    plugin.Send(" away from supply point");
+    std::size_t first = 0;
+    std::size_t second = 0;
+    std::size_t third = 0;
+    ASSERT_TRUE(console.output.WaitFor("] " + kResult, 0, &first));
+    ASSERT_TRUE(console.output.WaitFor("] " + kEmpty, 0, &second));
+    ASSERT_TRUE(console.output.WaitFor("] " + kTooFar, 0, &third));
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+
+    console.Type("set 5");
+    console.Type("default");
+    console.Type("pantrix  set 12\r");
+    console.Type("reload");
+    const std::string expected = "pantrix set 5pantrix defaultpantrix  set 12pantrix reload";
+    EXPECT_EQ(plugin.Receive(expected.size()), expected);
+    EXPECT_TRUE(console.output.WaitFor("Sent: pantrix reload"));
+}
+
+TEST(ConsoleServerTest, RefusesCommandsLocally) {
+    RunningConsole console;
+    console.Type("set 5");
+    EXPECT_TRUE(console.output.WaitFor("Not sent: the plug-in is not connected"));
+
+    PlugInClient plugin(console.port);
+    ASSERT_TRUE(console.output.WaitFor("Plug-in connected"));
+    console.Type("set 80");
+    console.Type("frobnicate");
+    console.Type(std::string(3 * 1024 * 1024, 'x'));
+    console.Type("set 1");
+    EXPECT_TRUE(console.output.WaitFor("Not sent: setout 80 does not exist"));
+    EXPECT_TRUE(console.output.WaitFor("Not sent: unknown command \"frobnicate\""));
+    EXPECT_TRUE(console.output.WaitFor("Not sent: the line is too long"));
+    // Only the valid command reaches the plug-in.
+    EXPECT_EQ(plugin.Receive(13), "pantrix set 1");
+}
+
+TEST(ConsoleServerTest, KeepsListeningAfterDisconnectAndTakesTheNewConnection) {
+    RunningConsole console;
+    {
+        PlugInClient plugin(console.port);
+        ASSERT_TRUE(console.output.WaitFor("Plug-in connected"));
+        // Closed in the middle of a report: what arrived is still shown.
+        plugin.Send("console [Pantrix] Pantrix form Set3 [Ha");
+        plugin.Close();
+    }
+    std::size_t gone = 0;
+    ASSERT_TRUE(console.output.WaitFor("Plug-in disconnected", 0, &gone));
+    EXPECT_TRUE(console.output.WaitFor("] [Pantrix] Pantrix form Set3 [Ha"));
+
+    PlugInClient again(console.port);
+    ASSERT_TRUE(console.output.WaitFor("Plug-in connected", gone));
+    again.Send("console " + kEmpty);
+    EXPECT_TRUE(console.output.WaitFor("] " + kEmpty, gone));
+    console.Type("refill");
+    EXPECT_EQ(again.Receive(14), "pantrix refill");
+}
+
+TEST(ConsoleServerTest, TurnsAwayASecondClientWhileOneIsActive) {
+    RunningConsole console;
+    PlugInClient first(console.port);
+    ASSERT_TRUE(console.output.WaitFor("Plug-in connected"));
+    PlugInClient second(console.port);
+    EXPECT_TRUE(second.SeesClose());
+    EXPECT_TRUE(console.output.WaitFor("Turned away a second connection"));
+
+    first.Send("console " + kTooFar);
+    EXPECT_TRUE(console.output.WaitFor("] " + kTooFar));
+    console.Type("set 2");
+    EXPECT_EQ(first.Receive(13), "pantrix set 2");
+}
+
+TEST(ConsoleServerTest, ShowsHostileBytesEscapedAndKeepsRunning) {
+    RunningConsole console;
+    PlugInClient plugin(console.port);
+    ASSERT_TRUE(console.output.WaitFor("Plug-in connected"));
+    plugin.Send(std::string("\x16\x03\x01\0garbage", 11));
+    plugin.Send("console [Pantrix] Pantrix form Set1 [\x1b[2J\xff\xfe]");
+    plugin.Send(std::string(200 * 1024, 'z'));
+    plugin.Send("console " + kEmpty);
+    EXPECT_TRUE(console.output.WaitFor("(bytes outside a report) \\x16\\x03\\x01\\x00garbage"));
+    EXPECT_TRUE(console.output.WaitFor("[Pantrix] Pantrix form Set1 [\\x1B[2J\\xFF\\xFE]"));
+    EXPECT_TRUE(console.output.WaitFor("] " + kEmpty));
+    for (const std::string& line : console.output.Out()) {
+        EXPECT_EQ(line.find('\x1b'), std::string::npos);
+        EXPECT_LE(line.size(), 70U * 1024);
+    }
+}
+
+TEST(ConsoleServerTest, JsonOutputAndLogFile) {
+    const std::string logPath = ::testing::TempDir() + "pantrix_console_test.log";
+    std::remove(logPath.c_str());
+    {
+        std::ofstream earlier(logPath);
+        earlier << "earlier line\n";
+    }
+    ConsoleOptions options;
+    options.json = true;
+    options.logPath = logPath;
+    RunningConsole console(options);
+    PlugInClient plugin(console.port);
+    ASSERT_TRUE(console.output.WaitFor("Plug-in connected"));
+    plugin.Send("console " + kResult);
+    ASSERT_TRUE(console.output.WaitFor("\"kind\":\"result\"", 0, nullptr, false));
+    EXPECT_EQ(console.EndInput(), 0);
+
+    // Standard output holds the reports only.
+    const std::vector<std::string> out = console.output.Out();
+    ASSERT_EQ(out.size(), 1U);
+    EXPECT_TRUE(out[0].starts_with("{\"time\":\"")) << out[0];
+    EXPECT_TRUE(out[0].ends_with("\"text\":\"" + kResult + "\",\"kind\":\"result\"}")) << out[0];
+
+    std::ifstream log(logPath);
+    const std::string text{std::istreambuf_iterator<char>(log), {}};
+    EXPECT_TRUE(text.starts_with("earlier line\n")) << text;
+    EXPECT_NE(text.find(" " + kResult + "\n"), std::string::npos) << text;
+}
+
+TEST(ConsoleServerTest, SendHandsACommandOverAndPrintsTheReportsThatFollow) {
+    RunningConsole console;
+    CapturedOutput sendOutput;
+    // No plug-in yet: refused, and the exit code says so.
+    EXPECT_EQ(RunSend(console.controlPort, "set 5", false, sendOutput.Sinks()), 1);
+    EXPECT_TRUE(sendOutput.WaitFor("Not sent: the plug-in is not connected"));
+
+    PlugInClient plugin(console.port);
+    ASSERT_TRUE(console.output.WaitFor("Plug-in connected"));
+    CapturedOutput sent;
+    auto result = std::async(std::launch::async, [&] {
+        return RunSend(console.controlPort, "set 5", true, sent.Sinks());
+    });
+    ASSERT_EQ(plugin.Receive(13), "pantrix set 5");
+    plugin.Send("console " + kResult);
+    EXPECT_EQ(result.get(), 0);
+    const std::vector<std::string> lines = sent.Out();
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_EQ(lines[0], "{\"ok\":true,\"sent\":\"pantrix set 5\"}");
+    EXPECT_NE(lines[1].find("\"text\":\"" + kResult + "\""), std::string::npos) << lines[1];
+
+    CapturedOutput refused;
+    EXPECT_EQ(RunSend(console.controlPort, "set 99", false, refused.Sinks()), 1);
+    EXPECT_TRUE(refused.WaitFor("Not sent: setout 99 does not exist"));
+}
+
+TEST(ConsoleServerTest, SendFailsWhenNoConsoleRuns) {
+    CapturedOutput output;
+    EXPECT_EQ(RunSend(testing_support::UnusedPort(), "set 5", false, output.Sinks()), 1);
+    EXPECT_TRUE(output.WaitFor("No pantrix-console is running"));
+}
+
+TEST(ConsoleServerTest, SaysSoWhenThePortIsTaken) {
+    asio::io_context context;
+    asio::ip::tcp::acceptor taken(context,
+                                  asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    ConsoleOptions options;
+    options.port = taken.local_endpoint().port();
+    CapturedOutput output;
+    EXPECT_EQ(RunConsole(options, output.Sinks(), [] { return std::optional<std::string>(); }), 1);
+    EXPECT_TRUE(output.WaitFor("is already in use"));
+}
+
+TEST(ConsoleServerTest, ListensOnOtherMachinesOnlyWhenAllowed) {
+    ConsoleOptions options;
+    options.bindAddress = "0.0.0.0";
+    options.port = 0;
+    CapturedOutput output;
+    EXPECT_EQ(RunConsole(options, output.Sinks(), [] { return std::optional<std::string>(); }), 2);
+    EXPECT_TRUE(output.WaitFor("--allow-remote"));
+
+    options.bindAddress = "not an address";
+    EXPECT_EQ(RunConsole(options, output.Sinks(), [] { return std::optional<std::string>(); }), 2);
+    EXPECT_TRUE(output.WaitFor("--bind needs an IP address"));
+}
+
+}  // namespace
+}  // namespace pantrix::tool
