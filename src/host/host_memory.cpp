@@ -1,5 +1,7 @@
 #include "host/host_memory.h"
 
+#include <cstring>
+
 #include "host/host_addresses.h"
 
 namespace pantrix {
@@ -9,6 +11,21 @@ HostAddresses g_hostAddresses;
 namespace {
 HostMemory* g_memory = nullptr;
 }  // namespace
+
+bool HostMemory::ReadBlock(Address address, void* bytes, std::size_t size) {
+    if (size % 4 != 0 || !Readable(address, size)) {
+        return false;
+    }
+    auto* out = static_cast<unsigned char*>(bytes);
+    for (std::size_t at = 0; at < size; at += 4) {
+        const std::optional<std::uint32_t> word = ReadU32(address + at);
+        if (!word) {
+            return false;
+        }
+        std::memcpy(out + at, &*word, 4);
+    }
+    return true;
+}
 
 std::optional<Address> ResolveChain(HostMemory& memory, Address start,
                                     std::span<const std::uint64_t> offsets) {

@@ -31,6 +31,10 @@ public:
     virtual bool StoreZero8(Address address) = 0;
     // Byte-for-byte copy between two host ranges, in 16-byte moves.
     virtual bool CopyBlock(Address from, Address to, std::size_t size) = 0;
+    // Copies [address, address + size) out of host memory in one go; false when the range cannot
+    // be read. The default makes one ReadU32 per 4 bytes (size must be a multiple of 4); an
+    // implementation that checks a range once should override it.
+    virtual bool ReadBlock(Address address, void* bytes, std::size_t size);
 };
 
 // Follows a pointer chain: for each offset, address = (pointer at address) + offset, with 64-bit

@@ -161,6 +161,10 @@ bool MemoryImage::CopyBlock(Address from, Address to, std::size_t size) {
     return true;
 }
 
+bool MemoryImage::ReadBlock(Address address, void* bytes, std::size_t size) {
+    return Peek(address, bytes, size);
+}
+
 #if !defined(_WIN32)
 HostMemory& DefaultMemory() {
     static MemoryImage nothingMapped;

@@ -40,6 +40,7 @@ class MemoryImage : public HostMemory {
     std::optional<std::string> ReadText(Address address, std::size_t maxLength) override;
     bool StoreZero8(Address address) override;
     bool CopyBlock(Address from, Address to, std::size_t size) override;
+    bool ReadBlock(Address address, void* bytes, std::size_t size) override;
 
   private:
     struct Region {

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <utility>
 
@@ -78,15 +77,15 @@ std::optional<RefillAddresses> ResolveRefillAddresses(HostMemory& memory, std::i
         g_hostAddresses.LiveTail};
 }
 
-bool ReadEntries(HostMemory& memory, Address first, std::span<ItemValue> entries) {
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Address entry = first + i * sizeof(ItemEntry);
-        const std::optional<std::uint32_t> id = memory.ReadU32(entry);
-        const std::optional<std::uint32_t> count = memory.ReadU32(entry + kItemCount);
-        if (!id || !count) {
-            return false;
-        }
-        entries[i] = ItemValue{*id, static_cast<std::int32_t>(*count)};
+// One block read per group of entries: the range is checked once instead of twice per entry.
+template <std::size_t N>
+bool ReadEntries(HostMemory& memory, Address first, std::array<ItemValue, N>& entries) {
+    std::array<ItemEntry, N> raw;
+    if (!memory.ReadBlock(first, raw.data(), sizeof raw)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < N; ++i) {
+        entries[i] = ItemValue{raw[i].id, raw[i].count};
     }
     return true;
 }

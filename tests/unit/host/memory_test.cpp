@@ -122,4 +122,23 @@ TEST(Image, TextStopsAtTheZeroByteAtTheLimitOrFailsAtTheRegionEnd) {
     EXPECT_EQ(image.ReadText(kRegion + 0xFC, 40), std::nullopt);
 }
 
+TEST(Image, BlockReadsCopyWholeRangesOnly) {
+    MemoryImage image;
+    ASSERT_TRUE(image.Map(kRegion, 0x100));
+    const std::vector<std::uint8_t> bytes = {1, 2, 3, 4, 5, 6, 7, 8};
+    image.Poke(kRegion + 0xF8, bytes.data(), bytes.size());
+    std::vector<std::uint8_t> out(8);
+    pantrix::HostMemory& memory = image;
+    EXPECT_TRUE(memory.ReadBlock(kRegion + 0xF8, out.data(), 8));
+    EXPECT_EQ(out, bytes);
+    EXPECT_FALSE(memory.ReadBlock(kRegion + 0xFC, out.data(), 8));
+
+    // The fallback for implementations that do not check a range at once: one word at a time.
+    std::vector<std::uint8_t> words(8);
+    EXPECT_TRUE(image.HostMemory::ReadBlock(kRegion + 0xF8, words.data(), 8));
+    EXPECT_EQ(words, bytes);
+    EXPECT_FALSE(image.HostMemory::ReadBlock(kRegion + 0xFC, words.data(), 8));
+    EXPECT_FALSE(image.HostMemory::ReadBlock(kRegion + 0xF8, words.data(), 6));
+}
+
 }  // namespace

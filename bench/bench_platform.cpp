@@ -1,0 +1,34 @@
+// The loader and OS names the plug-in's code calls, with nothing behind them: log lines are built
+// and dropped, and the refill's 100 ms pause costs nothing, so only the refill's own work is timed.
+#include <chrono>
+#include <cstdint>
+
+#include "loader/loader.h"
+#include "plugin/os.h"
+
+namespace loader {
+
+const char* const GameVersion = "410918";
+LogLevel MinLogLevel = Info;
+
+LOG::LOG(LogLevel lineLevel) : level(lineLevel) {}
+LOG::~LOG() = default;
+
+}  // namespace loader
+
+namespace pantrix::os {
+
+std::uint64_t HostModuleBase() {
+    return 0x140000000;
+}
+Clock::time_point Now() {
+    return Clock::now();
+}
+void SleepFor(Clock::duration) {}
+void PlatformSleep(std::uint32_t) {}
+std::uint16_t KeyState(std::int32_t) {
+    return 0;
+}
+void SetConsoleOutputUtf8() {}
+
+}  // namespace pantrix::os
