@@ -1,0 +1,231 @@
+"""Drives a live Pantrix start: the simulated Tharnhold.exe under Wine, the plug-in loaded by the
+stand-in loader, and (optionally) the console program's side of 127.0.0.1:50382.
+
+    with Game(console=True) as game:            # lays out a game folder and starts the host
+        game.wait_for_log("[Pantrix] Ready...", timeout=120)
+        game.cmd("key tap 35")                  # one control-channel command -> its JSON reply
+        game.console_send(b"pantrix set 3")
+        print(game.console_recv(timeout=10))
+        assert game.quit() == 0
+
+The built files come from the environment (set by the ctest registration):
+PANTRIX_DLL, LOADER_DLL, THARNHOLD_EXE; WINE (default "wine") and WINEPREFIX as usual.
+A start costs about 47 s before detection (the plug-in's own waits): group checks into few starts.
+"""
+
+import json
+import os
+import queue
+import re
+import shutil
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+CONSOLE_PORT = 50382
+REPO = Path(__file__).resolve().parents[2]
+SAMPLE_PLUGINS = REPO / "tools" / "host-sim" / "sample" / "nativePC" / "plugins"
+
+# "2026-12-12 21:59:09.123 [1] text"
+LOG_LINE = re.compile(r"^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}) \[(-?\d+)\] (.*)$")
+
+
+class LogLine:
+    def __init__(self, stamp, level, text):
+        self.stamp = stamp      # seconds since the epoch, from the line's own time
+        self.level = level
+        self.text = text
+
+    def __repr__(self):
+        return f"LogLine({self.level}, {self.text!r})"
+
+
+def _parse_stamp(text):
+    date, clock = text.split(" ")
+    whole, millis = clock.split(".")
+    return time.mktime(time.strptime(f"{date} {whole}", "%Y-%m-%d %H:%M:%S")) + int(millis) / 1000
+
+
+def built_file(variable):
+    path = os.environ.get(variable)
+    if not path or not Path(path).is_file():
+        raise RuntimeError(f"{variable} must name the built file (got {path!r})")
+    return Path(path)
+
+
+class Game:
+    """One game folder and one host process in it.
+
+    files: extra files for nativePC/plugins, name -> text or bytes (e.g. "Pantrix-config.json").
+    supply_points: copy the sample StageCoordList.json (unless files names one).
+    env: extra environment for the host, e.g. {"THARNHOLD_VERSION": "4109180"}.
+    """
+
+    def __init__(self, console=True, files=None, supply_points=True, env=None, start=True):
+        self.folder = Path(tempfile.mkdtemp(prefix="pantrix-e2e-"))
+        self.console = console
+        self.env = dict(os.environ)
+        self.env.setdefault("WINEDEBUG", "-all")
+        self.env.update(env or {})
+        self.process = None
+        self._replies = queue.Queue()
+        self._output = []           # every stdout line that is not a reply
+        self._listener = None
+        self._peer = None
+        self._lay_out(files or {}, supply_points)
+        if start:
+            self.start()
+
+    # --- set-up and teardown --------------------------------------------------------------------
+
+    def _lay_out(self, files, supply_points):
+        plugins = self.folder / "nativePC" / "plugins"
+        plugins.mkdir(parents=True)
+        shutil.copy(built_file("THARNHOLD_EXE"), self.folder / "Tharnhold.exe")
+        shutil.copy(built_file("LOADER_DLL"), self.folder / "loader.dll")
+        shutil.copy(built_file("PANTRIX_DLL"), plugins / "pantrix.dll")
+        if supply_points and "StageCoordList.json" not in files:
+            shutil.copy(SAMPLE_PLUGINS / "StageCoordList.json", plugins / "StageCoordList.json")
+        for name, content in files.items():
+            mode = "wb" if isinstance(content, bytes) else "w"
+            with open(plugins / name, mode) as out:
+                out.write(content)
+
+    def start(self, ready_timeout=60):
+        # The plug-in connects once, about 5 s after start: listen before the host exists.
+        if self.console:
+            self._listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            self._listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            self._listener.bind(("127.0.0.1", CONSOLE_PORT))
+            self._listener.listen(1)
+        self._stderr = open(self.folder / "wine-stderr.txt", "wb")
+        self.started_at = time.time()
+        self.process = subprocess.Popen(
+            [self.env.get("WINE", "wine"), "Tharnhold.exe"], cwd=self.folder, env=self.env,
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self._stderr)
+        threading.Thread(target=self._read_stdout, daemon=True).start()
+        ready = self._next_reply(ready_timeout)
+        if not ready.get("ok") or ready.get("event") != "ready":
+            raise RuntimeError(f"host did not come up: {ready}")
+        return ready
+
+    def _read_stdout(self):
+        for raw in self.process.stdout:
+            line = raw.decode("utf-8", "replace").rstrip("\r\n")
+            if line.startswith('{"ok":'):
+                self._replies.put(json.loads(line))
+            else:
+                self._output.append(line)
+        self._replies.put(None)  # end of output: the host is gone
+
+    def close(self):
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(timeout=30)
+        for sock in (self._peer, self._listener):
+            if sock:
+                sock.close()
+        self._peer = self._listener = None
+        if getattr(self, "_stderr", None):
+            self._stderr.close()
+        if not os.environ.get("PANTRIX_E2E_KEEP"):
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    # --- the control channel --------------------------------------------------------------------
+
+    def _next_reply(self, timeout):
+        try:
+            reply = self._replies.get(timeout=timeout)
+        except queue.Empty:
+            raise TimeoutError("no reply from the host") from None
+        if reply is None:
+            raise RuntimeError(f"the host ended (exit code {self.process.poll()})")
+        return reply
+
+    def send(self, line):
+        self.process.stdin.write((line + "\n").encode("latin-1"))
+        self.process.stdin.flush()
+
+    def cmd(self, line, timeout=30, check=True):
+        """One command; returns its reply. With check, an error reply raises."""
+        self.send(line)
+        reply = self._next_reply(timeout)
+        if check and not reply.get("ok"):
+            raise RuntimeError(f"{line!r} failed: {reply.get('error')}")
+        return reply
+
+    def alive(self):
+        return self.process is not None and self.process.poll() is None
+
+    def quit(self, timeout=60):
+        """Asks the host to quit; returns its exit code."""
+        self.cmd("quit")
+        return self.process.wait(timeout=timeout)
+
+    # --- the loader's log -----------------------------------------------------------------------
+
+    def log_lines(self):
+        path = self.folder / "loader.log"
+        if not path.exists():
+            return []
+        lines = []
+        for raw in path.read_bytes().decode("utf-8", "replace").splitlines():
+            match = LOG_LINE.match(raw)
+            if match:
+                lines.append(LogLine(_parse_stamp(match[1]), int(match[2]), match[3]))
+        return lines
+
+    def log_texts(self):
+        return [line.text for line in self.log_lines()]
+
+    def wait_for_log(self, text, timeout, after=0, count=1):
+        """Waits until `text` is a whole log line `count` times from line index `after` on;
+        returns the index of the last one. Fails early if the host ends."""
+        deadline = time.time() + timeout
+        while True:
+            lines = self.log_lines()
+            found = [i for i in range(after, len(lines)) if lines[i].text == text]
+            if len(found) >= count:
+                return found[count - 1]
+            if not self.alive():
+                raise RuntimeError(f"host ended while waiting for {text!r}: {self.log_texts()}")
+            if time.time() > deadline:
+                raise TimeoutError(f"{text!r} not logged within {timeout} s: {self.log_texts()}")
+            time.sleep(0.2)
+
+    # --- the console program's side -------------------------------------------------------------
+
+    def console_accept(self, timeout=30):
+        """Waits for the plug-in's connection."""
+        if self._peer is None:
+            self._listener.settimeout(timeout)
+            self._peer, _ = self._listener.accept()
+        return self._peer
+
+    def console_connected(self, timeout):
+        try:
+            self.console_accept(timeout)
+            return True
+        except socket.timeout:
+            return False
+
+    def console_send(self, data):
+        self.console_accept().sendall(data)
+
+    def console_recv(self, timeout=10, size=4096):
+        """Bytes the plug-in sent, b"" when it closed; TimeoutError when nothing came."""
+        peer = self.console_accept()
+        peer.settimeout(timeout)
+        try:
+            return peer.recv(size)
+        except socket.timeout:
+            raise TimeoutError("nothing from the plug-in") from None
