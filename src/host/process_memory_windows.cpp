@@ -12,6 +12,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -132,6 +133,19 @@ class ProcessMemory final : public HostMemory {
             text.push_back(c);
         }
         return text;
+    }
+
+    // One check for the whole range, then the same single 32-bit loads as ReadU32.
+    bool ReadBlock(Address address, void* bytes, std::size_t size) override {
+        if (size % 4 != 0 || !Readable(address, size)) {
+            return false;
+        }
+        auto* out = static_cast<unsigned char*>(bytes);
+        for (std::size_t at = 0; at < size; at += 4) {
+            const std::uint32_t word = *At<std::uint32_t>(address + at);
+            std::memcpy(out + at, &word, 4);
+        }
+        return true;
     }
 
     bool StoreZero8(Address address) override {

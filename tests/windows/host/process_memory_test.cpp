@@ -126,6 +126,8 @@ TEST_P(TwoPages, AccessesInsideThePageSucceedOrFailCleanly) {
     EXPECT_EQ(memory.ReadText(bad, 40).has_value(), c.readable);
     EXPECT_EQ(memory.WriteU32(bad, 7), c.writable);
     EXPECT_EQ(memory.StoreZero8(bad + 32), c.writable);
+    std::array<unsigned char, 64> block{};
+    EXPECT_EQ(memory.ReadBlock(bad, block.data(), block.size()), c.readable);
     EXPECT_EQ(memory.CopyBlock(bad, Good(), 896), c.readable);
     EXPECT_EQ(memory.CopyBlock(Good(), bad, 896), c.writable);
     ExpectGuardKept();
@@ -143,6 +145,8 @@ TEST_P(TwoPages, AccessesAcrossTheBoundaryFailAsAWhole) {
 
     EXPECT_EQ(memory.ReadU32(edge - 2).has_value(), c.readable);
     EXPECT_EQ(memory.ReadPointer(edge - 4).has_value(), c.readable);
+    std::array<unsigned char, 2048> block{};
+    EXPECT_EQ(memory.ReadBlock(edge - 2032, block.data(), block.size()), c.readable);
     EXPECT_EQ(memory.WriteU32(edge - 2, 0), c.writable);
     EXPECT_EQ(memory.StoreZero8(edge - 4), c.writable);
     // A block that ends 16 bytes into the page under test, read and written.
@@ -215,6 +219,16 @@ TEST_F(ProcessMemory, PlainReadsAndWritesSeeTheBytesInPlace) {
     std::memcpy(&written, block_ + 4, 4);
     EXPECT_EQ(written, 9999u);
     EXPECT_EQ(block_[8], reinterpret_cast<const unsigned char*>(&position)[0]) << "wrote past 4";
+}
+
+TEST_F(ProcessMemory, ReadBlockCopiesTheRangeAcrossPagesAndRefusesOddSizes) {
+    for (std::size_t i = 0; i < 2 * kPage; ++i) {
+        block_[i] = static_cast<unsigned char>(i * 13 + 1);
+    }
+    std::array<unsigned char, 400 * 16> storage{};
+    ASSERT_TRUE(Real().ReadBlock(At(kPage - 1000), storage.data(), storage.size()));
+    EXPECT_EQ(std::memcmp(storage.data(), block_ + kPage - 1000, storage.size()), 0);
+    EXPECT_FALSE(Real().ReadBlock(At(0), storage.data(), 6));
 }
 
 TEST_F(ProcessMemory, StoreZero8EmptiesIdAndCountAndKeepsBytes8To15) {
