@@ -12,12 +12,12 @@ namespace {
 
 using namespace hostsim;
 
+// By value: the parsed line is a temporary.
 template <class T>
-const T& As(const Parsed& parsed) {
-    static const T empty{};
+T As(const Parsed& parsed) {
     if (!parsed.command || !std::holds_alternative<T>(*parsed.command)) {
         ADD_FAILURE() << "parsed as something else: " << parsed.error;
-        return empty;
+        return T{};
     }
     return std::get<T>(*parsed.command);
 }
@@ -30,11 +30,11 @@ TEST(HostSimCommands, SimpleCommandsAndTheirArguments) {
     EXPECT_FALSE(As<SetPlayer>(ParseCommand("player absent")).present);
     EXPECT_EQ(As<SetStage>(ParseCommand("  stage   0x69 ")).stage, 105u);
     EXPECT_EQ(As<SetStage>(ParseCommand("stage 4294967295")).stage, 4294967295u);
-    const auto& position = As<SetPosition>(ParseCommand("position 1250 -35.5 1e3"));
+    const auto position = As<SetPosition>(ParseCommand("position 1250 -35.5 1e3"));
     EXPECT_EQ(position.xyz[0], 1250.0f);
     EXPECT_EQ(position.xyz[1], -35.5f);
     EXPECT_EQ(position.xyz[2], 1000.0f);
-    const auto& key = As<Key>(ParseCommand("key down 0x23"));
+    const auto key = As<Key>(ParseCommand("key down 0x23"));
     EXPECT_EQ(key.action, KeyAction::Down);
     EXPECT_EQ(key.virtualKey, 0x23);
     EXPECT_EQ(As<Read>(ParseCommand("read setout 79")).setout, 79u);
@@ -59,11 +59,11 @@ TEST(HostSimCommands, ItemListsWithCountsExtrasAndAStartEntry) {
     EXPECT_FALSE(carried.list.items[0].extra.has_value());
     EXPECT_EQ(carried.list.items[2].extra, 0x1122334455667788u);
 
-    const auto& storage = As<SetStorage>(ParseCommand("storage @399 5:9999"));
+    const auto storage = As<SetStorage>(ParseCommand("storage @399 5:9999"));
     EXPECT_FALSE(storage.list.clearRest);
     EXPECT_EQ(storage.list.first, 399u);
 
-    const auto& setout = As<SetSetoutItems>(ParseCommand("setout 79 items"));
+    const auto setout = As<SetSetoutItems>(ParseCommand("setout 79 items"));
     EXPECT_EQ(setout.setout, 79u);
     EXPECT_TRUE(setout.list.items.empty());
     EXPECT_EQ(As<SetSetoutTail>(ParseCommand("setout 1 tail 0xAB")).fill, 0xAB);
