@@ -1,10 +1,174 @@
 #include "check.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "commands.h"
+#include "config/files.h"
+#include "config/last_setout.h"
+#include "config/settings.h"
+#include "config/supply_points.h"
+#include "escape.h"
+
 namespace pantrix::tool {
 
-int RunCheck(const std::string&, const ConsoleOutput& output) {
-    output.err("check is not available yet.");
-    return 2;
+namespace {
+
+// The proximity rule looks up these stages only.
+constexpr std::uint32_t kFirstRangeStage = 101;
+constexpr std::uint32_t kLastRangeStage = 199;
+
+std::string PathText(const std::filesystem::path& path) {
+    return EscapeText(reinterpret_cast<const char*>(path.generic_u8string().c_str()));
+}
+
+bool IsFile(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+std::string Number(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    return text;
+}
+
+std::string Padded(std::string text, std::size_t width) {
+    text.resize(std::max(width, text.size()), ' ');
+    return text;
+}
+
+// Prints the problems the last reader logged and counts them.
+class Problems {
+  public:
+    Problems(const ConsoleOutput& output, const TakeLogLines& takeLog)
+        : output_(output), takeLog_(takeLog) {}
+
+    void Collect() {
+        for (const std::string& line : takeLog_()) {
+            output_.out("  problem: " + EscapeText(line));
+            ++count_;
+        }
+    }
+    int Count() const { return count_; }
+
+  private:
+    const ConsoleOutput& output_;
+    const TakeLogLines& takeLog_;
+    int count_ = 0;
+};
+
+void CheckSettings(const std::filesystem::path& folder, const ConsoleOutput& output,
+                   Problems& problems) {
+    const bool found = IsFile(folder / kSettingsFileName);
+    output.out(std::string(kSettingsFileName) +
+               (found ? "" : ": not found, so every setting has its default"));
+    const Settings settings = ReadSettings(folder);
+    const auto show = [&output](const char* name, const std::string& value) {
+        output.out("  " + Padded(name, 18) + value);
+    };
+    show("NoStock", settings.NoStock ? "true" : "false");
+    show("LimitRange", settings.LimitRange ? "true" : "false");
+    show("Range", std::to_string(settings.Range));
+    show("KeyPantrix", std::to_string(settings.KeyPantrix));
+    show("KeyPantrixDefault", std::to_string(settings.KeyPantrixDefault));
+    show("DefaultSetout", std::to_string(settings.DefaultSetout));
+    problems.Collect();
+}
+
+void CheckLastSetout(const std::filesystem::path& folder, const ConsoleOutput& output,
+                     Problems& problems) {
+    const LastSetoutFile last = ReadLastSetoutFile(folder);
+    const std::string name = kLastSetoutFileName;
+    switch (last.content) {
+        case LastSetoutFile::Content::Missing:
+            output.out(name +
+                       ": not found; the plug-in will create it holding 0 and start with "
+                       "setout 0");
+            break;
+        case LastSetoutFile::Content::Blank:
+            output.out(name + ": holds no number, so the plug-in starts with setout 0");
+            break;
+        case LastSetoutFile::Content::Setout:
+            output.out(name + ": last setout " + std::to_string(last.setout));
+            break;
+        case LastSetoutFile::Content::OutOfRange:
+            output.out(name + ": holds " + EscapeText(last.written) +
+                       ", which is no setout (0 to 79); the plug-in keeps setout 0");
+            break;
+    }
+    problems.Collect();
+}
+
+void CheckSupplyPoints(const std::filesystem::path& folder, const ConsoleOutput& output,
+                       Problems& problems) {
+    const std::string name = kSupplyPointFileName;
+    const bool found = IsFile(folder / kSupplyPointFileName);
+    const std::optional<nlohmann::json> list = ReadSupplyPointList(folder);
+    if (!found) {
+        output.out(name + ": not found; with LimitRange on, no refill works in stages 101 to 199");
+        return;
+    }
+    if (!list) {
+        output.out(name + ": not used");
+        problems.Collect();
+        return;
+    }
+    std::vector<std::string> stages;
+    std::size_t points = 0;
+    for (std::uint32_t stage = kFirstRangeStage; stage <= kLastRangeStage; ++stage) {
+        const std::string key = "stg" + std::to_string(stage) + "Camp";
+        if (!list->contains(key)) {
+            continue;
+        }
+        const std::vector<SupplyPoint> stagePoints = SupplyPointsForStage(*list, stage);
+        std::string line = "  stage " + std::to_string(stage) + ":";
+        if (stagePoints.empty()) {
+            line += " no supply points";
+        }
+        for (const SupplyPoint& point : stagePoints) {
+            line += " (" + Number(point.x) + ", " + Number(point.y) + ", " + Number(point.z) + ")";
+        }
+        points += stagePoints.size();
+        stages.push_back(line);
+    }
+    output.out(name + ": " + std::to_string(stages.size()) + " stages, " + std::to_string(points) +
+               " supply points");
+    for (const std::string& line : stages) {
+        output.out(line);
+    }
+    problems.Collect();
+}
+
+}  // namespace
+
+int RunCheck(const std::filesystem::path& gameFolder, const ConsoleOutput& output,
+             const TakeLogLines& takeLog) {
+    const std::filesystem::path folder = gameFolder / kPluginsFolder;
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        output.err("There is no " + std::string(kPluginsFolder) + " folder in " +
+                   PathText(gameFolder) + ": give the game folder (the one with the game's .exe).");
+        return 1;
+    }
+    output.out("The plug-in's files in " + PathText(folder) + ":");
+    takeLog();  // nothing before the readers counts
+    Problems problems(output, takeLog);
+    CheckSettings(folder, output, problems);
+    CheckLastSetout(folder, output, problems);
+    CheckSupplyPoints(folder, output, problems);
+    if (problems.Count() == 0) {
+        output.out("No problems found.");
+        return 0;
+    }
+    output.out(std::to_string(problems.Count()) +
+               (problems.Count() == 1 ? " problem" : " problems") +
+               " found; the plug-in logs the same in the loader's log.");
+    return 1;
 }
 
 }  // namespace pantrix::tool

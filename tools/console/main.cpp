@@ -1,5 +1,6 @@
 // pantrix-console: shows the plug-in's reports and sends it commands.
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "check.h"
+#include "check_loader.h"
 #include "commands.h"
 #include "console_server.h"
 #include "line_reader.h"
@@ -82,7 +84,7 @@ int main(int argc, char** argv) {
         return RunSend(sendPort, Joined(sendWords), sendJson, output);
     }
     if (*check) {
-        return RunCheck(gameFolder, output);
+        return RunCheck(std::filesystem::u8path(gameFolder), output, TakeCheckLogLines);
     }
 
     const bool terminal = PrepareTerminal();

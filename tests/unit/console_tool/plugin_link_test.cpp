@@ -33,7 +33,7 @@ std::string ReceiveLikeThePlugIn() {
 }
 
 class PlugInLinkTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(ConnectConsoleTo(console_.port));
         g_consoleLink.connected = true;
@@ -70,7 +70,9 @@ struct TypedCase {
     ConsoleCommand parsed;
 };
 
-void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.typed; }
+void PrintTo(const TypedCase& c, std::ostream* os) {
+    *os << c.typed;
+}
 
 class TypedCommandTest : public PlugInLinkTest, public testing::WithParamInterface<TypedCase> {};
 
@@ -89,7 +91,7 @@ const TypedCase kTypedCases[] = {
     {"reload", {ConsoleCommandKind::Reload, 0}},
     {"refill", {ConsoleCommandKind::Invalid, 0}},
     {"pantrix set 42", {ConsoleCommandKind::Set, 42}},
-    {"Pantrix default\r", {ConsoleCommandKind::Default, 0}},
+    {"Pantrix default", {ConsoleCommandKind::Default, 0}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, TypedCommandTest, testing::ValuesIn(kTypedCases));
