@@ -14,7 +14,7 @@ namespace pantrix {
 using Address = std::uint64_t;
 
 class HostMemory {
-public:
+  public:
     virtual ~HostMemory() = default;
 
     // Whether [address, address + size) can be read / written right now.
