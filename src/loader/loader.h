@@ -28,7 +28,7 @@ LOADER_API extern LogLevel MinLogLevel;
 
 // One log line: text inserted into `s` is emitted as one line when the object is destroyed.
 class LOADER_API LOG {
-public:
+  public:
     explicit LOG(LogLevel level);
     ~LOG();
     LOG(const LOG&) = delete;

@@ -25,7 +25,9 @@ std::atomic_flag g_workerClaimed = ATOMIC_FLAG_INIT;
 
 }  // namespace
 
-bool WorkerStarted() { return WorkerThread().joinable(); }
+bool WorkerStarted() {
+    return WorkerThread().joinable();
+}
 
 }  // namespace pantrix
 
@@ -44,7 +46,8 @@ bool Load() {
     try {
         WorkerThread() = std::thread(WorkerMain);
     } catch (const std::exception& error) {
-        Log(loader::Info, "[Pantrix] Could not start the worker thread: ", std::string(error.what()));
+        Log(loader::Info,
+            "[Pantrix] Could not start the worker thread: ", std::string(error.what()));
     }
     return false;
 }

@@ -18,7 +18,9 @@ namespace pantrix {
 inline constexpr std::string_view kRequiredHostVersion = "410918";
 
 // Exact, byte-for-byte comparison: no trimming, no prefix, no numeric reading.
-inline bool VersionMatches(std::string_view version) { return version == kRequiredHostVersion; }
+inline bool VersionMatches(std::string_view version) {
+    return version == kRequiredHostVersion;
+}
 
 // Whether a worker has been started in this process.
 bool WorkerStarted();

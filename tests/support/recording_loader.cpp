@@ -61,7 +61,9 @@ void SetGameVersion(const char* version) {
     g_version[sizeof g_version - 1] = '\0';
 }
 
-void SetMinLogLevel(loader::LogLevel level) { loader::MinLogLevel = level; }
+void SetMinLogLevel(loader::LogLevel level) {
+    loader::MinLogLevel = level;
+}
 
 void Reset() {
     SetGameVersion("410918");

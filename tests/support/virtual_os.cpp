@@ -32,27 +32,49 @@ void Advance(std::chrono::milliseconds step) {
 
 namespace virtual_os {
 
-void Reset() { S() = State(); }
-void SetModuleBase(std::uint64_t base) { S().moduleBase = base; }
-std::chrono::milliseconds Elapsed() { return S().now; }
-void SetKeyState(std::int32_t virtualKey, std::uint16_t state) { S().held[virtualKey] = state; }
+void Reset() {
+    S() = State();
+}
+void SetModuleBase(std::uint64_t base) {
+    S().moduleBase = base;
+}
+std::chrono::milliseconds Elapsed() {
+    return S().now;
+}
+void SetKeyState(std::int32_t virtualKey, std::uint16_t state) {
+    S().held[virtualKey] = state;
+}
 void QueueKeyStates(std::int32_t virtualKey, std::vector<std::uint16_t> states) {
     auto& queue = S().queued[virtualKey];
     queue.insert(queue.end(), states.begin(), states.end());
 }
-void SetEarlyWake(bool early) { S().earlyWake = early; }
-void OnSleep(std::function<void(std::chrono::milliseconds)> hook) { S().onSleep = std::move(hook); }
-const std::vector<std::string>& Events() { return S().events; }
-void ClearEvents() { S().events.clear(); }
-void Record(std::string event) { S().events.push_back(std::move(event)); }
+void SetEarlyWake(bool early) {
+    S().earlyWake = early;
+}
+void OnSleep(std::function<void(std::chrono::milliseconds)> hook) {
+    S().onSleep = std::move(hook);
+}
+const std::vector<std::string>& Events() {
+    return S().events;
+}
+void ClearEvents() {
+    S().events.clear();
+}
+void Record(std::string event) {
+    S().events.push_back(std::move(event));
+}
 
 }  // namespace virtual_os
 
 namespace pantrix::os {
 
-std::uint64_t HostModuleBase() { return S().moduleBase; }
+std::uint64_t HostModuleBase() {
+    return S().moduleBase;
+}
 
-Clock::time_point Now() { return Clock::time_point(S().now); }
+Clock::time_point Now() {
+    return Clock::time_point(S().now);
+}
 
 void SleepFor(Clock::duration duration) {
     auto asked = std::chrono::ceil<std::chrono::milliseconds>(duration);
@@ -78,6 +100,8 @@ std::uint16_t KeyState(std::int32_t virtualKey) {
     return held != S().held.end() ? held->second : 0;
 }
 
-void SetConsoleOutputUtf8() { S().events.push_back("console utf8"); }
+void SetConsoleOutputUtf8() {
+    S().events.push_back("console utf8");
+}
 
 }  // namespace pantrix::os

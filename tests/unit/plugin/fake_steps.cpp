@@ -19,7 +19,9 @@ Script& Current() {
     return script;
 }
 
-void Reset() { Current() = Script(); }
+void Reset() {
+    Current() = Script();
+}
 
 }  // namespace fake_steps
 
@@ -65,9 +67,13 @@ void PollConsoleCommands() {
     }
 }
 
-void SaveLastSetout() { virtual_os::Record("save " + std::to_string(g_currentSetout)); }
+void SaveLastSetout() {
+    virtual_os::Record("save " + std::to_string(g_currentSetout));
+}
 
-void Refill() { virtual_os::Record("refill " + std::to_string(g_currentSetout)); }
+void Refill() {
+    virtual_os::Record("refill " + std::to_string(g_currentSetout));
+}
 
 void Report(std::string) {}
 

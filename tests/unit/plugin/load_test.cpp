@@ -17,7 +17,9 @@ struct GateCase {
     bool matches;
 };
 
-void PrintTo(const GateCase& c, std::ostream* out) { *out << '"' << c.version << '"'; }
+void PrintTo(const GateCase& c, std::ostream* out) {
+    *out << '"' << c.version << '"';
+}
 
 class VersionGate : public testing::TestWithParam<GateCase> {};
 

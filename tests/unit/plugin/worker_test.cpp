@@ -18,7 +18,7 @@ using testing::ElementsAre;
 using testing::ElementsAreArray;
 
 class Worker : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         testing_loader::Reset();
         virtual_os::Reset();
@@ -40,11 +40,10 @@ TEST_F(Worker, StartUpRunsItsStepsAndWaitsInOrder) {
     fake_steps::Current().detectResults = {false, false, true};
     ASSERT_TRUE(pantrix::WorkerStartUp());
 
-    EXPECT_THAT(virtual_os::Events(),
-                ElementsAre("sleep 5000", "connect", "sleep 40000",       //
-                            "detect", "sleep 2000", "sleep 1000",         //
-                            "detect", "sleep 2000", "sleep 1000",         //
-                            "detect", "sleep 2000", "load configuration"));
+    EXPECT_THAT(virtual_os::Events(), ElementsAre("sleep 5000", "connect", "sleep 40000",  //
+                                                  "detect", "sleep 2000", "sleep 1000",    //
+                                                  "detect", "sleep 2000", "sleep 1000",    //
+                                                  "detect", "sleep 2000", "load configuration"));
     EXPECT_EQ(pantrix::g_hostAddresses.ModuleBase, 0x140000000u);
     EXPECT_TRUE(pantrix::g_consoleLink.connected);
     EXPECT_THAT(testing_loader::Texts(), ElementsAre("[Pantrix] Ready..."));
@@ -82,7 +81,8 @@ TEST_F(Worker, AThrowingStepIsLoggedOnceAndTheWorkerGoesOn) {
 
     fake_steps::Current().onPoll = [] { throw 42; };
     pantrix::WorkerPass();
-    EXPECT_EQ(testing_loader::Texts().back(), "[Pantrix] Console command failed with an unknown error");
+    EXPECT_EQ(testing_loader::Texts().back(),
+              "[Pantrix] Console command failed with an unknown error");
 }
 
 TEST_F(Worker, PassWithNoKeyPollsOnceQueriesBothKeysAndWaits) {
@@ -106,7 +106,8 @@ TEST_F(Worker, RefillKeyKeepsTheSetoutAndWritesNoFile) {
     StartUp();
     virtual_os::QueueKeyStates(35, {0x8001});
     pantrix::WorkerPass();
-    EXPECT_THAT(virtual_os::Events(), ElementsAre("poll", "key 36", "key 35", "refill 7", "sleep 100"));
+    EXPECT_THAT(virtual_os::Events(),
+                ElementsAre("poll", "key 36", "key 35", "refill 7", "sleep 100"));
 }
 
 TEST_F(Worker, HeldKeyFiresInEveryPass) {
@@ -124,7 +125,8 @@ TEST_F(Worker, HeldKeyFiresInEveryPass) {
 
 TEST_F(Worker, NewKeyCodesTakeEffectAtTheNextCheck) {
     StartUp();
-    // A reload inside the console step changes both keys; the same pass already checks the new ones.
+    // A reload inside the console step changes both keys; the same pass already checks the new
+    // ones.
     fake_steps::Current().onPoll = [] {
         g_settings.KeyPantrix = 0x70;
         g_settings.KeyPantrixDefault = 0x71;
