@@ -60,6 +60,8 @@ asio::error_code Listen(tcp::acceptor& acceptor, const tcp::endpoint& endpoint) 
     return error;
 }
 
+constexpr std::chrono::seconds kControlRequestTime{10};
+
 std::string JsonText(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -114,7 +116,7 @@ class Console {
     void ReadPlugin();
     void Disconnected(const asio::error_code& error);
     void Show(const std::vector<Piece>& pieces);
-    void QueueCommand(std::string wire);
+    void QueueCommand(std::string wire, bool fromOtherProgram);
     void PumpCommands();
     std::string WaitingText() const;
 
@@ -131,7 +133,11 @@ class Console {
     ReportStream stream_;
     asio::steady_timer quietTimer_;
 
-    std::deque<std::string> commands_;
+    struct Outgoing {
+        std::string wire;
+        bool fromOtherProgram = false;
+    };
+    std::deque<Outgoing> commands_;
     bool sending_ = false;
     Clock::time_point lastCommandAt_{};
     asio::steady_timer gapTimer_;
@@ -141,6 +147,8 @@ class Console {
 
 void ControlSession::Start() {
     auto self = shared_from_this();
+    // A program that connects and says nothing is not kept for ever.
+    FinishAfter(kControlRequestTime);
     // One more byte than a command may have, so that a longer line is seen as too long.
     asio::async_read_until(
         socket_, asio::dynamic_buffer(request_, kMaxCommandBytes + 2), '\n',
@@ -399,7 +407,7 @@ void Console::HandleTypedLine(const std::string& line) {
             "it loads, so start this console before the game.");
         return;
     }
-    QueueCommand(command.text);
+    QueueCommand(command.text, false);
 }
 
 void Console::HandleControlLine(const std::shared_ptr<ControlSession>& session,
@@ -419,14 +427,14 @@ void Console::HandleControlLine(const std::shared_ptr<ControlSession>& session,
         session->Finish();
         return;
     }
-    QueueCommand(command.text);
+    QueueCommand(command.text, true);
     session->Post(JsonText({{"ok", true}, {"sent", command.text}}));
     watchers_.push_back(session);
     session->FinishAfter(options_.sendWindow);
 }
 
-void Console::QueueCommand(std::string wire) {
-    commands_.push_back(std::move(wire));
+void Console::QueueCommand(std::string wire, bool fromOtherProgram) {
+    commands_.push_back(Outgoing{std::move(wire), fromOtherProgram});
     PumpCommands();
 }
 
@@ -444,16 +452,19 @@ void Console::PumpCommands() {
         });
         return;
     }
-    auto wire = std::make_shared<std::string>(std::move(commands_.front()));
+    // The buffer must outlive the write even if the connection goes away meanwhile.
+    auto outgoing = std::make_shared<Outgoing>(std::move(commands_.front()));
     commands_.pop_front();
     asio::async_write(
-        *plugin_, asio::buffer(*wire),
-        [this, wire, generation = generation_](const asio::error_code& error, std::size_t) {
+        *plugin_, asio::buffer(outgoing->wire),
+        [this, outgoing, generation = generation_](const asio::error_code& error, std::size_t) {
             sending_ = false;
             lastCommandAt_ = Clock::now();
             if (generation == generation_) {
-                Status(error ? "Could not send " + EscapeText(*wire) + ": " + error.message()
-                             : "Sent: " + EscapeText(*wire));
+                const std::string wire = EscapeText(outgoing->wire);
+                const char* origin = outgoing->fromOtherProgram ? " (from another program)" : "";
+                Status(error ? "Could not send " + wire + origin + ": " + error.message()
+                             : "Sent: " + wire + origin);
             }
             PumpCommands();
         });
