@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/memory_map.h"
+
 namespace hostsim {
 
 // One item entry to write: id, count and, when given, bytes 8..15 (little-endian).
@@ -95,11 +97,12 @@ using Command =
     std::variant<Ping, State, Quit, SetSlot, SetPlayer, SetStage, SetPosition, SetSetoutName,
                  SetSetoutItems, SetSetoutTail, SetCarried, SetStorage, Read, Key, Break>;
 
-inline constexpr std::size_t kCarriedEntries = 40;
-inline constexpr std::size_t kStorageEntries = 400;
-inline constexpr std::size_t kSetoutEntries = 40;
-inline constexpr std::uint32_t kSetouts = 80;
-inline constexpr std::size_t kNameBytes = 40;
+// The host's sizes, from the one memory map.
+inline constexpr std::size_t kCarriedEntries = pantrix::host_map::kCarriedCount;
+inline constexpr std::size_t kStorageEntries = pantrix::host_map::kStorageCount;
+inline constexpr std::size_t kSetoutEntries = pantrix::host_map::kCarriedCount;
+inline constexpr std::uint32_t kSetouts = pantrix::host_map::kSetoutCount;
+inline constexpr std::size_t kNameBytes = pantrix::host_map::kSetoutNameSize;
 
 struct Parsed {
     std::optional<Command> command;  // empty: `error` says why
