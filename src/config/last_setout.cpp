@@ -4,6 +4,7 @@
 #include <string>
 
 #include "config/files.h"
+#include "host/memory_map.h"
 #include "loader/log.h"
 
 namespace pantrix {
@@ -66,7 +67,7 @@ LastSetoutFile ReadLastSetoutFile(const std::filesystem::path& pluginsFolder) {
     if (written.front() == '-') {
         value = -value;
     }
-    if (value < 0 || value > 79) {
+    if (!host_map::IsSetoutNumber(value)) {
         result.content = Content::OutOfRange;
         result.written = written;
         LogInfo("[Pantrix] PantrixLastSet.log holds ", written,

@@ -10,6 +10,7 @@
 
 #include "config/files.h"
 #include "config/json_problems.h"
+#include "host/memory_map.h"
 #include "loader/log.h"
 
 namespace pantrix {
@@ -106,7 +107,7 @@ Settings ReadSettings(const std::filesystem::path& pluginsFolder) {
     const std::int32_t defaultSetout = settings.DefaultSetout;
     ReadInt(file, "DefaultSetout", settings.DefaultSetout);
     // The default hotkey and the "default" command index the host's 80 setouts with it.
-    if (settings.DefaultSetout < 0 || settings.DefaultSetout > 79) {
+    if (!host_map::IsSetoutNumber(settings.DefaultSetout)) {
         LogInfo(kProblem, "DefaultSetout is ", settings.DefaultSetout,
                 ", not a setout from 0 to 79, using the default 0");
         settings.DefaultSetout = defaultSetout;

@@ -7,16 +7,11 @@
 #include "config/settings.h"
 #include "console/link.h"
 #include "console/socket.h"
+#include "host/memory_map.h"
 #include "host/refill.h"
 #include "loader/log.h"
 
 namespace pantrix {
-namespace {
-
-constexpr std::int32_t kSetoutCount = 80;
-
-}  // namespace
-
 void RunConsoleCommand(const ConsoleCommand& command) {
     switch (command.kind) {
         case ConsoleCommandKind::None:
@@ -26,7 +21,7 @@ void RunConsoleCommand(const ConsoleCommand& command) {
             g_currentSetout = g_settings.DefaultSetout;
             break;
         case ConsoleCommandKind::Set:
-            if (command.setout < 0 || command.setout >= kSetoutCount) {
+            if (!host_map::IsSetoutNumber(command.setout)) {
                 LogInfo("[Pantrix] [Console] invalid setout number ", command.setout);
                 return;
             }

@@ -30,6 +30,10 @@ inline constexpr std::uint64_t kStorage = 0x38A10;
 inline constexpr std::uint64_t kLiveTail = 0xF45B8;
 
 inline constexpr std::uint32_t kSetoutCount = 80;
+// Whether a number names one of the host's setouts (0 to 79).
+constexpr bool IsSetoutNumber(std::int64_t number) {
+    return number >= 0 && number < kSetoutCount;
+}
 inline constexpr std::uint32_t kCarriedCount = 40;
 inline constexpr std::uint32_t kStorageCount = 400;
 inline constexpr std::size_t kSetoutNameSize = 40;

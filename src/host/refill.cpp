@@ -207,7 +207,7 @@ bool ReadableAndWritable(HostMemory& memory, Address address, std::size_t size) 
 
 // Everything but the final pause.
 void RefillSetout(HostMemory& memory, std::int32_t setout) {
-    if (setout < 0 || setout >= static_cast<std::int32_t>(kSetoutCount)) {
+    if (!IsSetoutNumber(setout)) {
         LogInfo("[Pantrix] Setout ", setout, " does not exist, refill skipped");
         return;
     }
