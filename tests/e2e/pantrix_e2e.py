@@ -13,6 +13,7 @@ PANTRIX_DLL, LOADER_DLL, THARNHOLD_EXE; WINE (default "wine") and WINEPREFIX as 
 A start costs about 47 s before detection (the plug-in's own waits): group checks into few starts.
 """
 
+import fcntl
 import json
 import os
 import queue
@@ -26,6 +27,9 @@ import time
 from pathlib import Path
 
 CONSOLE_PORT = 50382
+# Every plug-in connects to 127.0.0.1:50382, so only one game runs on this machine at a time, even
+# across separate test runs: a start waits for this lock.
+PORT_LOCK = Path(tempfile.gettempdir()) / "pantrix-e2e-port.lock"
 REPO = Path(__file__).resolve().parents[2]
 SAMPLE_PLUGINS = REPO / "tools" / "host-sim" / "sample" / "nativePC" / "plugins"
 
@@ -75,6 +79,7 @@ class Game:
         self._output = []           # every stdout line that is not a reply
         self._listener = None
         self._peer = None
+        self._lock = None
         self._lay_out(files or {}, supply_points)
         if start:
             self.start()
@@ -95,6 +100,9 @@ class Game:
                 out.write(content)
 
     def start(self, ready_timeout=60):
+        if self._lock is None:
+            self._lock = open(PORT_LOCK, "a")
+            fcntl.flock(self._lock, fcntl.LOCK_EX)
         # The plug-in connects once, about 5 s after start: listen before the host exists.
         if self.console:
             self._listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -131,6 +139,9 @@ class Game:
         self._peer = self._listener = None
         if getattr(self, "_stderr", None):
             self._stderr.close()
+        if self._lock is not None:
+            self._lock.close()  # releases the port lock
+            self._lock = None
         if not os.environ.get("PANTRIX_E2E_KEEP"):
             shutil.rmtree(self.folder, ignore_errors=True)
 

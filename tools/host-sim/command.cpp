@@ -185,6 +185,7 @@ Parsed ParseBreak(const std::vector<std::string_view>& words) {
         {"stage-link", Target::StageLink, false},
         {"savedata", Target::SaveData, true},
         {"player", Target::Player, true},
+        {"storage", Target::StoragePage, true},
     };
     struct DamageName {
         std::string_view name;
@@ -209,6 +210,10 @@ Parsed ParseBreak(const std::vector<std::string_view>& words) {
                 if (damage.region != target.region) {
                     return Fail(target.region ? "a region is freed, decommitted or re-protected"
                                               : "a link is nulled or repaired");
+                }
+                if (target.target == Target::StoragePage && damage.damage != Damage::NoAccess &&
+                    damage.damage != Damage::ReadWrite) {
+                    return Fail("the storage page is made noaccess or readwrite");
                 }
                 return Ok(Break{target.target, damage.damage});
             }
@@ -235,6 +240,9 @@ Parsed ParseCommand(std::string_view line) {
     }
     if (verb == "state" && count == 1) {
         return Ok(State{});
+    }
+    if (verb == "stats" && (count == 1 || (count == 2 && words[1] == "cpu"))) {
+        return Ok(Stats{count == 2});
     }
     if (verb == "quit" && count == 1) {
         return Ok(Quit{});
@@ -305,7 +313,7 @@ Parsed ParseCommand(std::string_view line) {
         }
         return Fail("usage: read carried|storage|tail|counters|setout <n>");
     }
-    if (verb == "key" && count == 3) {
+    if (verb == "key" && (count == 3 || ((count == 4 || count == 5) && words[3] == "watch"))) {
         KeyAction action;
         if (words[1] == "tap") {
             action = KeyAction::Tap;
@@ -314,13 +322,23 @@ Parsed ParseCommand(std::string_view line) {
         } else if (words[1] == "up") {
             action = KeyAction::Up;
         } else {
-            return Fail("usage: key tap|down|up <virtual-key>");
+            return Fail("usage: key tap|down|up <virtual-key> [watch [ms]]");
         }
         const auto key = Number<std::uint16_t>(words[2]);
         if (!key || *key == 0 || *key > 0xFE) {
             return Fail("a virtual-key code is 1 to 254");
         }
-        return Ok(Key{action, *key});
+        Key command{action, *key, std::nullopt};
+        if (count >= 4) {
+            command.watchTimeoutMs = 2000;
+            if (count == 5) {
+                command.watchTimeoutMs = Number<std::uint32_t>(words[4]);
+                if (!command.watchTimeoutMs || *command.watchTimeoutMs > 60000) {
+                    return Fail("a watch lasts at most 60000 ms");
+                }
+            }
+        }
+        return Ok(command);
     }
     if (verb == "break") {
         return ParseBreak(words);

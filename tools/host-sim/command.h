@@ -32,6 +32,9 @@ struct ItemList {
 
 struct Ping {};
 struct State {};
+struct Stats {
+    bool cpuOnly = false;  // "stats cpu": skips the handle probe, which costs CPU time itself
+};
 struct Quit {};
 struct SetSlot {
     std::optional<std::uint32_t> slot;  // none: no slot advances
@@ -74,6 +77,8 @@ enum class KeyAction { Tap, Down, Up };
 struct Key {
     KeyAction action = KeyAction::Tap;
     std::uint16_t virtualKey = 0;
+    // With a watch, the reply says how long after the key the carried items changed.
+    std::optional<std::uint32_t> watchTimeoutMs;
 };
 
 // What to break on purpose, and how. Links are nulled (or put back with Repair); regions are freed,
@@ -85,7 +90,8 @@ enum class Target {
     PlayerLink,
     StageLink,
     SaveData,
-    Player
+    Player,
+    StoragePage  // the page that holds the data slot's last storage entries
 };
 enum class Damage { Null, Repair, Free, Decommit, NoAccess, Guard, ReadOnly, ReadWrite };
 struct Break {
@@ -94,7 +100,7 @@ struct Break {
 };
 
 using Command =
-    std::variant<Ping, State, Quit, SetSlot, SetPlayer, SetStage, SetPosition, SetSetoutName,
+    std::variant<Ping, State, Stats, Quit, SetSlot, SetPlayer, SetStage, SetPosition, SetSetoutName,
                  SetSetoutItems, SetSetoutTail, SetCarried, SetStorage, Read, Key, Break>;
 
 // The host's sizes, from the one memory map.

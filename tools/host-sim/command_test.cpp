@@ -37,6 +37,14 @@ TEST(HostSimCommands, SimpleCommandsAndTheirArguments) {
     const auto key = As<Key>(ParseCommand("key down 0x23"));
     EXPECT_EQ(key.action, KeyAction::Down);
     EXPECT_EQ(key.virtualKey, 0x23);
+    EXPECT_FALSE(key.watchTimeoutMs.has_value());
+    EXPECT_EQ(As<Key>(ParseCommand("key tap 35 watch")).watchTimeoutMs, 2000u);
+    EXPECT_EQ(As<Key>(ParseCommand("key tap 35 watch 500")).watchTimeoutMs, 500u);
+    EXPECT_FALSE(As<Stats>(ParseCommand("stats")).cpuOnly);
+    EXPECT_TRUE(As<Stats>(ParseCommand("stats cpu")).cpuOnly);
+    const auto page = As<Break>(ParseCommand("break storage noaccess"));
+    EXPECT_EQ(page.target, Target::StoragePage);
+    EXPECT_EQ(page.damage, Damage::NoAccess);
     EXPECT_EQ(As<Read>(ParseCommand("read setout 79")).setout, 79u);
     EXPECT_EQ(As<Read>(ParseCommand("read storage")).what, ReadWhat::Storage);
 }
@@ -93,7 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{"carried 1:2147483648"}, BadLine{"carried 1:2:zz"},
                     BadLine{"carried @40 1:1"}, BadLine{"carried @39 1:1 2:2"},
                     BadLine{"key press 35"}, BadLine{"key tap 0"}, BadLine{"key tap 255"},
-                    BadLine{"read setout"}, BadLine{"read nothing"}, BadLine{"break savedata null"},
+                    BadLine{"key tap 35 look"}, BadLine{"key tap 35 watch 60001"},
+                    BadLine{"break storage free"}, BadLine{"stats now"}, BadLine{"read setout"},
+                    BadLine{"read nothing"}, BadLine{"break savedata null"},
                     BadLine{"break stage-link free"}, BadLine{"break moon free"},
                     BadLine{"ping now"}, BadLine{"QUIT"}));
 

@@ -7,6 +7,8 @@
 #if defined(_WIN32)
 
 #include <windows.h>
+// after windows.h, which it needs
+#include <psapi.h>
 
 #include <atomic>
 #include <chrono>
@@ -63,6 +65,7 @@ struct World {
     std::optional<std::uint32_t> activeSlot = kInitialSlot;
     std::uint32_t dataSlot = kInitialSlot;  // the slot that data commands work on
     bool playerPresent = true;
+    unsigned char* deadStoragePage = nullptr;  // set while a storage page is no-access
 };
 
 World g_world;
@@ -304,6 +307,108 @@ std::string Damage(Region& region, hostsim::Damage damage) {
     return hostsim::OkReply(json::object());
 }
 
+// The page that holds the data slot's last storage entries. It holds no other field the plug-in
+// touches: the carried items end more than a page before the storage does.
+unsigned char* StoragePage() {
+    const auto last = AddressOf(StorageEntries(g_world.dataSlot) + map::kStorageBytes - 1);
+    return reinterpret_cast<unsigned char*>(last & ~std::uintptr_t{0xFFF});
+}
+static_assert(map::kStorage + map::kStorageBytes - 0x1000 >=
+              map::kCarriedItems + map::kCarriedBytes);
+
+std::string DamageStoragePage(hostsim::Damage damage) {
+    if (!g_world.saveData.writable()) {
+        return Refused(g_world.saveData);
+    }
+    const bool dead = damage == hostsim::Damage::NoAccess;
+    unsigned char* page = dead ? StoragePage() : g_world.deadStoragePage;
+    if (page == nullptr) {
+        return hostsim::OkReply(json::object());
+    }
+    DWORD old = 0;
+    if (VirtualProtect(page, 0x1000, dead ? PAGE_NOACCESS : PAGE_READWRITE, &old) == 0) {
+        return hostsim::ErrorReply("storage page: the system refused, error " +
+                                   std::to_string(GetLastError()));
+    }
+    g_world.deadStoragePage = dead ? page : nullptr;
+    return hostsim::OkReply(json{{"page", AddressOf(page)}});
+}
+
+double Milliseconds(const FILETIME& time) {
+    const std::uint64_t ticks = (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+    return static_cast<double>(ticks) / 10000.0;  // 100 ns ticks
+}
+
+// Handles open in this process. Some systems (Wine among them) report no count, so the handle
+// values are probed instead.
+std::uint64_t HandleCount() {
+    DWORD count = 0;
+    if (GetProcessHandleCount(GetCurrentProcess(), &count) && count != 0) {
+        return count;
+    }
+    std::uint64_t found = 0;
+    DWORD flags = 0;
+    for (std::uintptr_t value = 4; value < 0x8000; value += 4) {
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+            ++found;
+        }
+    }
+    return found;
+}
+
+// Committed private memory, from the address space itself: heaps, thread stacks and VirtualAlloc
+// blocks, whether or not the system keeps a private-usage counter.
+std::uint64_t CommittedPrivateBytes() {
+    std::uint64_t total = 0;
+    MEMORY_BASIC_INFORMATION info{};
+    for (auto* at = static_cast<unsigned char*>(nullptr);
+         VirtualQuery(at, &info, sizeof info) == sizeof info;
+         at = static_cast<unsigned char*>(info.BaseAddress) + info.RegionSize) {
+        if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE) {
+            total += info.RegionSize;
+        }
+    }
+    return total;
+}
+
+// What a soak or an idle measurement watches: CPU time, handles and memory of this process.
+json ProcessStats(bool cpuOnly) {
+    HANDLE self = GetCurrentProcess();
+    FILETIME created{}, exited{}, kernel{}, user{};
+    GetProcessTimes(self, &created, &exited, &kernel, &user);
+    const double cpuMs = Milliseconds(kernel) + Milliseconds(user);
+    if (cpuOnly) {
+        return json{{"cpuMs", cpuMs}};
+    }
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    K32GetProcessMemoryInfo(self, &memory, sizeof memory);
+    return json{{"handles", HandleCount()},
+                {"privateBytes", CommittedPrivateBytes()},
+                {"workingSet", memory.WorkingSetSize},
+                {"cpuMs", cpuMs}};
+}
+
+// Waits until the data slot's carried items differ from `before`; the time from `start` in ms,
+// or null when they did not change within the timeout.
+json WatchCarried(const std::string& before, LARGE_INTEGER start, std::uint32_t timeoutMs) {
+    LARGE_INTEGER frequency, now;
+    QueryPerformanceFrequency(&frequency);
+    const auto elapsedMs = [&] {
+        QueryPerformanceCounter(&now);
+        return 1000.0 * static_cast<double>(now.QuadPart - start.QuadPart) /
+               static_cast<double>(frequency.QuadPart);
+    };
+    const unsigned char* carried = CarriedEntries(g_world.dataSlot);
+    while (elapsedMs() < timeoutMs) {
+        if (std::memcmp(before.data(), carried, before.size()) != 0) {
+            return elapsedMs();
+        }
+        Sleep(1);
+    }
+    return nullptr;
+}
+
 // Nulls or restores one pointer the plug-in follows.
 std::string Relink(hostsim::Target target, bool repair) {
     using hostsim::Target;
@@ -422,7 +527,20 @@ std::string Execute(const hostsim::Command& command, bool& quit) {
                     Store32(g_world.player.base + map::kPosition + 4 * i, bits);
                 }
                 return hostsim::OkReply(json::object());
+            } else if constexpr (std::is_same_v<C, hostsim::Stats>) {
+                return hostsim::OkReply(ProcessStats(c.cpuOnly));
             } else if constexpr (std::is_same_v<C, hostsim::Key>) {
+                if (c.watchTimeoutMs && !save.readable()) {
+                    return Refused(save);
+                }
+                const std::string before =
+                    c.watchTimeoutMs
+                        ? std::string(
+                              reinterpret_cast<const char*>(CarriedEntries(g_world.dataSlot)),
+                              map::kCarriedBytes)
+                        : std::string();
+                LARGE_INTEGER start;
+                QueryPerformanceCounter(&start);
                 const auto send = [&](bool up) {
                     INPUT input{};
                     input.type = INPUT_KEYBOARD;
@@ -437,8 +555,15 @@ std::string Execute(const hostsim::Command& command, bool& quit) {
                 if (c.action != hostsim::KeyAction::Down) {
                     sent += send(true);
                 }
-                return hostsim::OkReply(json{{"sent", sent}});
+                json reply{{"sent", sent}};
+                if (c.watchTimeoutMs) {
+                    reply["changedAfterMs"] = WatchCarried(before, start, *c.watchTimeoutMs);
+                }
+                return hostsim::OkReply(reply);
             } else if constexpr (std::is_same_v<C, hostsim::Break>) {
+                if (c.target == hostsim::Target::StoragePage) {
+                    return DamageStoragePage(c.damage);
+                }
                 if (Region* region = RegionOf(c.target)) {
                     return Damage(*region, c.damage);
                 }
@@ -453,6 +578,9 @@ std::string Execute(const hostsim::Command& command, bool& quit) {
                         return hostsim::OkReply(
                             json{{"carried", ReadItems(CarriedEntries(slot), map::kCarriedCount)}});
                     case hostsim::ReadWhat::Storage:
+                        if (g_world.deadStoragePage != nullptr) {
+                            return hostsim::ErrorReply("storage page is not accessible");
+                        }
                         return hostsim::OkReply(
                             json{{"storage", ReadItems(StorageEntries(slot), map::kStorageCount)}});
                     case hostsim::ReadWhat::Tail:
@@ -486,6 +614,9 @@ std::string Execute(const hostsim::Command& command, bool& quit) {
                 } else if constexpr (std::is_same_v<C, hostsim::SetCarried>) {
                     WriteItems(CarriedEntries(slot), map::kCarriedCount, c.list);
                 } else if constexpr (std::is_same_v<C, hostsim::SetStorage>) {
+                    if (g_world.deadStoragePage != nullptr) {
+                        return hostsim::ErrorReply("storage page is not accessible");
+                    }
                     WriteItems(StorageEntries(slot), map::kStorageCount, c.list);
                 }
                 return hostsim::OkReply(json::object());
