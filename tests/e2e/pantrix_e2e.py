@@ -66,10 +66,20 @@ class Game:
     files: extra files for nativePC/plugins, name -> text or bytes (e.g. "Pantrix-config.json").
     supply_points: copy the sample StageCoordList.json (unless files names one).
     env: extra environment for the host, e.g. {"THARNHOLD_VERSION": "4109180"}.
+    folder: where to lay the game out (created; must not hold a game yet); default a new temporary
+    folder, removed at close unless keep (or PANTRIX_E2E_KEEP) is set.
+    plugin: False lays the game out without pantrix.dll.
     """
 
-    def __init__(self, console=True, files=None, supply_points=True, env=None, start=True):
-        self.folder = Path(tempfile.mkdtemp(prefix="pantrix-e2e-"))
+    def __init__(self, console=True, files=None, supply_points=True, env=None, start=True,
+                 folder=None, keep=False, plugin=True):
+        if folder is None:
+            self.folder = Path(tempfile.mkdtemp(prefix="pantrix-e2e-"))
+        else:
+            self.folder = Path(folder)
+            self.folder.mkdir(parents=True, exist_ok=True)
+        self.keep = keep or bool(os.environ.get("PANTRIX_E2E_KEEP"))
+        self.plugin = plugin
         self.console = console
         self.env = dict(os.environ)
         self.env.setdefault("WINEDEBUG", "-all")
@@ -88,10 +98,11 @@ class Game:
 
     def _lay_out(self, files, supply_points):
         plugins = self.folder / "nativePC" / "plugins"
-        plugins.mkdir(parents=True)
+        plugins.mkdir(parents=True, exist_ok=True)
         shutil.copy(built_file("THARNHOLD_EXE"), self.folder / "Tharnhold.exe")
         shutil.copy(built_file("LOADER_DLL"), self.folder / "loader.dll")
-        shutil.copy(built_file("PANTRIX_DLL"), plugins / "pantrix.dll")
+        if self.plugin:
+            shutil.copy(built_file("PANTRIX_DLL"), plugins / "pantrix.dll")
         if supply_points and "StageCoordList.json" not in files:
             shutil.copy(SAMPLE_PLUGINS / "StageCoordList.json", plugins / "StageCoordList.json")
         for name, content in files.items():
@@ -109,25 +120,39 @@ class Game:
             self._listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
             self._listener.bind(("127.0.0.1", CONSOLE_PORT))
             self._listener.listen(1)
-        self._stderr = open(self.folder / "wine-stderr.txt", "wb")
+        self._stderr = open(self.folder / "wine-stderr.txt", "ab")
         self.started_at = time.time()
         self.process = subprocess.Popen(
             [self.env.get("WINE", "wine"), "Tharnhold.exe"], cwd=self.folder, env=self.env,
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self._stderr)
-        threading.Thread(target=self._read_stdout, daemon=True).start()
+        threading.Thread(target=self._read_stdout, args=(self.process, self._replies),
+                         daemon=True).start()
         ready = self._next_reply(ready_timeout)
         if not ready.get("ok") or ready.get("event") != "ready":
             raise RuntimeError(f"host did not come up: {ready}")
         return ready
 
-    def _read_stdout(self):
-        for raw in self.process.stdout:
+    def restart(self, ready_timeout=60):
+        """Quits the host if it runs and starts it again in the same folder, with the files as
+        they now are. The loader's log goes on growing: compare from len(log_lines()) before."""
+        if self.alive():
+            self.quit()
+        for sock in (self._peer, self._listener):
+            if sock:
+                sock.close()
+        self._peer = self._listener = None
+        self._stderr.close()
+        self._replies = queue.Queue()
+        return self.start(ready_timeout)
+
+    def _read_stdout(self, process, replies):
+        for raw in process.stdout:
             line = raw.decode("utf-8", "replace").rstrip("\r\n")
             if line.startswith('{"ok":'):
-                self._replies.put(json.loads(line))
+                replies.put(json.loads(line))
             else:
                 self._output.append(line)
-        self._replies.put(None)  # end of output: the host is gone
+        replies.put(None)  # end of output: the host is gone
 
     def close(self):
         if self.process and self.process.poll() is None:
@@ -142,7 +167,7 @@ class Game:
         if self._lock is not None:
             self._lock.close()  # releases the port lock
             self._lock = None
-        if not os.environ.get("PANTRIX_E2E_KEEP"):
+        if not self.keep:
             shutil.rmtree(self.folder, ignore_errors=True)
 
     def __enter__(self):
