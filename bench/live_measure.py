@@ -1,0 +1,227 @@
+"""Measures the plug-in in the simulated game and prints the figures:
+
+  key to refill      the refill key tapped at random phases; time from SendInput to the carried
+                     items changing, as the host sees it
+  command to report  "pantrix set N" on the console link; time until its report arrives
+  idle cost          the host's CPU time over a quiet minute with and without pantrix.dll
+  pantrix.dll        its size and the DLLs it imports
+
+These are measurements, not tests: nothing here passes or fails on speed. Run by scripts/measure,
+which builds the files and starts Wine; by hand, PANTRIX_DLL, LOADER_DLL and THARNHOLD_EXE name
+the built files (default: build/windows) and Wine must run for WINEPREFIX.
+"""
+
+import argparse
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[1]
+WINDOWS = Path(os.environ.get("PANTRIX_WINDOWS_BUILD", ROOT / "build" / "windows"))
+os.environ.setdefault("PANTRIX_DLL", str(WINDOWS / "src" / "plugin" / "pantrix.dll"))
+os.environ.setdefault("LOADER_DLL", str(WINDOWS / "tools" / "loader" / "loader.dll"))
+os.environ.setdefault("THARNHOLD_EXE", str(WINDOWS / "tools" / "host-sim" / "Tharnhold.exe"))
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+
+from pantrix_e2e import Game  # noqa: E402
+
+END = 35
+READY = "[Pantrix] Ready..."
+# The last line LoadConfiguration writes in a fresh game folder: the main loop runs after it.
+CONFIGURED = "[Pantrix] NO PantrixLastSet.log"
+# No supply point rule: the refill runs wherever the player stands.
+SETTINGS = '{"LimitRange": false}'
+# A carried item no setout holds, so that every refill changes the carried items.
+RESET_CARRIED = "carried 99:1"
+FIRST_DETECTION_S = 180
+
+
+def say(text):
+    print(text, flush=True)
+
+
+def phase():
+    """A random point within one 100 ms pass of the plug-in's main loop."""
+    time.sleep(random.uniform(0.0, 0.1))
+
+
+def summary(values):
+    return f"median {statistics.median(values):.1f} ms, max {max(values):.1f} ms"
+
+
+class ConsoleStream:
+    """What the plug-in sent on the console link, read as it comes."""
+
+    def __init__(self, game):
+        self.game = game
+        self.data = b""
+
+    def drain(self):
+        """Drops what has arrived so far."""
+        while True:
+            try:
+                if not self.game.console_recv(timeout=0.05):
+                    raise RuntimeError("the plug-in closed the console link")
+            except TimeoutError:
+                break
+        self.data = b""
+
+    def wait_for(self, expected, timeout):
+        deadline = time.monotonic() + timeout
+        while expected not in self.data:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise TimeoutError(f"{expected!r} not received within {timeout} s; got {self.data!r}")
+            try:
+                chunk = self.game.console_recv(timeout=left)
+            except TimeoutError:
+                continue
+            if not chunk:
+                raise RuntimeError(f"the plug-in closed the console link; got {self.data!r}")
+            self.data += chunk
+
+
+def cpu_share(game, seconds):
+    """The host's CPU time over `seconds` of wall time, in % of one core."""
+    start_cpu = game.cmd("stats cpu")["cpuMs"]
+    start = time.monotonic()
+    time.sleep(seconds)
+    cpu = game.cmd("stats cpu")["cpuMs"] - start_cpu
+    wall_ms = (time.monotonic() - start) * 1000
+    return 100.0 * cpu / wall_ms, cpu, wall_ms
+
+
+def storage_for(setout_items):
+    """Storage that covers the setout many times over, without the reset item."""
+    ids = sorted({item[0] for item in setout_items if item[1] > 0})
+    return "storage " + " ".join(f"{item}:5000" for item in ids)
+
+
+def key_to_refill(game, taps):
+    setout = game.cmd("read setout 0")
+    result = f"[Pantrix] Pantrix form Set0 [{setout['name']}]"
+    storage = storage_for(setout["items"])
+    times, missed = [], 0
+    for tap in range(taps):
+        # The same work each time: item 99 goes back to storage, the setout comes out of it.
+        game.cmd(RESET_CARRIED)
+        game.cmd(storage)
+        mark = len(game.log_lines())
+        phase()
+        changed = game.cmd(f"key tap {END} watch 2000")["changedAfterMs"]
+        if changed is not None:
+            times.append(changed)
+            # The refill writes the result line last: only then may the next reset touch the
+            # items.
+            game.wait_for_log(result, timeout=20, after=mark)
+        else:
+            missed += 1
+            say(f"  tap {tap + 1}: the carried items did not change within 2000 ms")
+    return times, missed
+
+
+def command_to_report(game, stream, commands):
+    names = {n: game.cmd(f"read setout {n}")["name"] for n in range(4)}
+    times = []
+    for i in range(commands):
+        number = i % 4
+        expected = f"console [Pantrix] Pantrix form Set{number} [{names[number]}]".encode()
+        stream.drain()
+        phase()
+        start = time.perf_counter()
+        game.console_send(f"pantrix set {number}".encode())
+        stream.wait_for(expected, timeout=20)
+        times.append((time.perf_counter() - start) * 1000)
+    return times
+
+
+def dll_facts(dll):
+    objdump = shutil.which("x86_64-w64-mingw32-objdump")
+    if not objdump:
+        return dll.stat().st_size, ["(x86_64-w64-mingw32-objdump not found)"]
+    dump = subprocess.run([objdump, "-p", str(dll)], check=True, capture_output=True, text=True)
+    imports = [line.split("DLL Name:", 1)[1].strip()
+               for line in dump.stdout.splitlines() if "DLL Name:" in line]
+    return dll.stat().st_size, imports
+
+
+def measure_with_plugin(args, figures):
+    say("Starting the game with pantrix.dll (waits while another live game runs on this machine)")
+    with Game(console=True, files={"Pantrix-config.json": SETTINGS}) as game:
+        if not game.console_connected(timeout=60):
+            raise RuntimeError("the plug-in did not connect to the console side")
+        say("  waiting for the plug-in's start-up (about 47 s)")
+        ready = game.wait_for_log(READY, timeout=FIRST_DETECTION_S)
+        game.wait_for_log(CONFIGURED, timeout=20, after=ready)
+        stream = ConsoleStream(game)
+
+        say(f"Idle cost with pantrix.dll: {args.idle} s in the main loop, no key, no command")
+        figures["idle_with"] = cpu_share(game, args.idle)
+
+        say(f"Key to refill: {args.taps} taps of End at random phases")
+        figures["key"] = key_to_refill(game, args.taps)
+
+        say(f"Command to report: {args.commands} \"pantrix set N\" commands at random phases")
+        figures["command"] = command_to_report(game, stream, args.commands)
+        game.quit()
+
+
+def measure_without_plugin(args, figures):
+    say("Starting the game without pantrix.dll")
+    with Game(console=False, plugin=False) as game:
+        time.sleep(args.settle)  # past Wine's own start-up work
+        say(f"Idle cost without pantrix.dll: {args.idle} s")
+        figures["idle_without"] = cpu_share(game, args.idle)
+        game.quit()
+
+
+def report(figures):
+    say("")
+    say("=== Figures ===")
+    times, missed = figures["key"]
+    if times:
+        say(f"Key to refill ({len(times)} taps): {summary(times)}")
+    if missed:
+        say(f"  {missed} taps changed nothing within 2000 ms")
+    say("  Bound: the plug-in polls the keys every 100 ms, so a tap waits about 50 ms for the next")
+    say("  key check (median) and at most 100 ms, plus the refill's own work before the first write.")
+    commands = figures["command"]
+    say(f"Command to report ({len(commands)} commands): {summary(commands)}")
+    say("  Bound: one command check per 100 ms pass, as for the keys, plus the refill.")
+    with_share, with_cpu, with_wall = figures["idle_with"]
+    without_share, without_cpu, without_wall = figures["idle_without"]
+    say(f"Idle cost: host CPU {with_cpu} ms in {with_wall / 1000:.1f} s with pantrix.dll "
+        f"({with_share:.2f}% of one core), {without_cpu} ms in {without_wall / 1000:.1f} s "
+        f"without ({without_share:.2f}%)")
+    say(f"  pantrix.dll adds {with_share - without_share:.2f}% of one core")
+    size, imports = figures["dll"]
+    say(f"pantrix.dll: {size} bytes ({size / 1024:.0f} KiB), imports {', '.join(imports)}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--taps", type=int, default=30, help="refill key taps (default 30)")
+    parser.add_argument("--commands", type=int, default=30, help="set commands (default 30)")
+    parser.add_argument("--idle", type=float, default=60, help="seconds per idle run (default 60)")
+    parser.add_argument("--settle", type=float, default=10,
+                        help="seconds before the idle run without the plug-in (default 10)")
+    args = parser.parse_args()
+
+    figures = {"dll": dll_facts(Path(os.environ["PANTRIX_DLL"]))}
+    try:
+        measure_with_plugin(args, figures)
+        measure_without_plugin(args, figures)
+    except (RuntimeError, TimeoutError) as error:
+        say(f"measure: {error}")
+        return 1
+    report(figures)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
