@@ -1,116 +1,224 @@
-"""The main use in the simulated game: hotkeys and console commands refill the carried items from a
-setout, settle storage, respect the supply point rule, and echo results to the console program.
-One host start for all of it (about a minute)."""
+"""The refill in the simulated game: the storage settlement and the supply point rule, case by case
+in one live process. The console program chooses each setout ("pantrix set n"), and "pantrix
+reload" switches the settings between groups of cases. One host start (about two minutes)."""
 
-import time
+import json
 import unittest
 
+from live_steps import (EMPTY_SETOUT, FIRST_READY, RELOAD, TOO_FAR, ConsoleStream, extras, form,
+                        id_counts, items, last_setout_line, padded, plugin_file, plugin_texts,
+                        wait_for_line, wait_for_reports, wire, write_plugin_file)
 from pantrix_e2e import Game
 
-READY = "[Pantrix] Ready..."
-END, HOME = 35, 36
-NEAR_CAMP = "position 1250 35.5 -800"     # within 500 of the first stg105Camp point
-FAR_AWAY = "position 9000 35.5 -800"
+CMD = "[Pantrix] [Console] "
+A, B, C, D = 21, 22, 23, 24
+CAMP = (1250, 35.5, -800)  # within 500 of the stg105Camp point below
+
+SUPPLY_POINTS = {
+    "stg100Camp": [[5000, 5000, 5000]],
+    "stg101Camp": [[0, 0, 0]],
+    "stg105Camp": [[1200.0, 35.5, -840.0]],
+    "stg110Camp": [[10, 20, 530]],
+    "stg111Camp": [[10, 20, 529.5]],
+    "stg112Camp": [[0, 0, 0]],
+    "stg113Camp": [[0, -300, 0]],
+    "stg114Camp": [[5000, 0, 0], [0, 0, 0]],
+    "stg115Camp": [],
+    # Taken in name order: "a" first, out of reach of the origin, then "b".
+    "stg116Camp": {"b": [0, 0, 0], "a": [9000, 0, 0]},
+    "stg199Camp": [[0, 0, 0]],
+    "stg200Camp": [[5000, 5000, 5000]],
+}
 
 
-class ConsoleStream:
-    """The bytes the plug-in sent to the console side, gathered across reads."""
+class StockCase:
+    """A setout, the carried items and storage before; storage and the item lines after. The
+    carried items always become the setout's entries, unless the name is empty."""
 
-    def __init__(self, game):
-        self.game = game
-        self.data = b""
+    def __init__(self, what, setout, name, wanted, carried, storage, storage_after, lines=()):
+        self.what, self.setout, self.name = what, setout, name
+        self.wanted, self.carried, self.storage = wanted, carried, storage
+        self.storage_after, self.lines = storage_after, list(lines)
 
-    def wait_for(self, expected, timeout=20):
-        deadline = time.time() + timeout
-        while expected not in self.data:
-            left = deadline - time.time()
-            if left <= 0:
-                raise TimeoutError(f"{expected!r} not received; got {self.data!r}")
-            try:
-                chunk = self.game.console_recv(timeout=left)
-            except TimeoutError:
-                continue
-            if not chunk:
-                raise RuntimeError(f"the plug-in closed the link; got {self.data!r}")
-            self.data += chunk
+    def __repr__(self):
+        return self.what
 
 
-def entries(reply, key, count=None):
-    """[(id, count)] of a read reply, without the untouched bytes."""
-    items = [(item[0], item[1]) for item in reply[key]]
-    return items[:count] if count else items
+FULL_STORAGE = [(100 + j, 1) for j in range(400)]
+
+STOCK_CASES = [
+    StockCase("storage 10 becomes 7", 0, "Big Kit", [(A, 5)], [(A, 2)], [(A, 10)], [(A, 7)]),
+    StockCase("capped at 9999", 1, "Cap", [(A, 5)], [(A, 8)], [(A, 9998)], [(A, 9999)]),
+    # An entry with an id but count 0 counts as free.
+    StockCase("surplus into the first free entry", 2, "New", [(A, 1)], [(A, 1), (B, 4)],
+              [(A, 3), (77, 0), (C, 5)], [(A, 3), (B, 4), (C, 5)], ["[Pantrix] NewItem 22 c 4"]),
+    StockCase("not in storage", 3, "Short", [(C, 3)], [], [(A, 3)], [(A, 3)],
+              ["[Pantrix] NotEnough 23 c -3"]),
+    StockCase("storage runs short", 4, "Drain", [(D, 10)], [], [(A, 3), (D, 4)], [(A, 3), (0, 0)]),
+    StockCase("same id in two entries", 5, "Twice", [(D, 5)], [], [(D, 3), (D, 20)],
+              [(0, 0), (D, 20)]),
+    StockCase("empty setout entry empties the carried one", 6, "Gaps", [(A, 1), (0, 0), (C, 2)],
+              [(25, 1), (26, 2), (27, 3)], [(A, 10), (C, 10), (25, 1), (26, 1), (27, 1)],
+              [(A, 9), (C, 8), (25, 2), (26, 3), (27, 4)]),
+    StockCase("storage full: the surplus is dropped", 7, "Full", [(A, 1)], [(A, 1), (B, 4)],
+              FULL_STORAGE, FULL_STORAGE),
+    StockCase("empty name changes nothing", 8, "", [(A, 9)], [(A, 1)], [(A, 5)], [(A, 5)]),
+]
+NO_STOCK = StockCase("NoStock leaves storage alone", 9, "No Stock", [(A, 5)], [(A, 2), (B, 4)],
+                     [(A, 10)], [(A, 10)])
+
+KIT = 10  # the setout of the proximity cases
+KIT_ITEMS = [(A, 2), (C, 1)]
+
+# (settings file, or None for none, [(what, stage, position, refill allowed)]).
+PROXIMITY_GROUPS = [
+    (None, [
+        ("stage 100 is not checked", 100, (9000, 0, 9000), True),
+        ("stage 200 is not checked", 200, (9000, 0, 9000), True),
+        ("stage 101 is checked", 101, (9000, 0, 9000), False),
+        ("stage 101 at its point", 101, (0, 0, 0), True),
+        ("stage 199 is checked", 199, (9000, 0, 9000), False),
+        ("stage 199 at its point", 199, (0, 0, 0), True),
+        ("distance equal to Range", 110, (10, 20, 30), False),
+        ("half a unit inside Range", 111, (10, 20, 30), True),
+        ("499 away on every axis", 112, (499, -499, 499), True),
+        ("600 away on one axis", 112, (0, 600, 0), False),
+        ("negative coordinates", 113, (0, -300, 0), True),
+        ("negative coordinates, 500 away", 113, (-500, -300, 0), False),
+        ("second point in reach", 114, (0, 0, 0), True),
+        ("empty point list", 115, (0, 0, 0), False),
+        ("points in an object", 116, (0, 0, 0), True),
+        ("stage not in the list", 117, (0, 0, 0), False),
+    ]),
+    ('{"LimitRange": false}', [
+        ("LimitRange off: far in stage 101", 101, (9000, 0, 9000), True),
+        ("LimitRange off: empty point list", 115, (0, 0, 0), True),
+    ]),
+    ('{"Range": 0}', [("Range 0 at the point", 101, (0, 0, 0), False)]),
+    ('{"Range": -5}', [("negative Range at the point", 101, (0, 0, 0), False)]),
+    ('{"Range": 1000}', [("Range 1000: 500 away", 110, (10, 20, 30), True)]),
+    # The file deleted: every setting back to its default.
+    (None, [
+        ("defaults again: LimitRange", 101, (9000, 0, 9000), False),
+        ("defaults again: Range", 110, (10, 20, 30), False),
+    ]),
+]
+
+
+def with_extras(pairs, base):
+    """Gives every entry its own bytes 8..15, to show that the refill leaves them alone."""
+    return [(entry[0], entry[1], base + i) for i, entry in enumerate(pairs)]
 
 
 class RefillInTheGame(unittest.TestCase):
-    def test_keys_and_console_commands_refill(self):
-        config = '{"DefaultSetout": 2, "Range": 500}'
-        with Game(console=True, files={"Pantrix-config.json": config}) as game:
-            game.cmd("stage 105")
-            game.cmd(NEAR_CAMP)
-            game.cmd("setout 0 name Potions")
-            game.cmd("setout 0 items 1:5 2:3")
-            game.cmd("setout 0 tail 0x10")
-            game.cmd("setout 2 name Traps")
-            game.cmd("setout 2 items 4:2 5:1")
-            game.cmd("setout 3 name Ammo")
-            game.cmd("setout 3 items 9:30")
-            game.cmd("carried 1:2 7:4")
-            game.cmd("storage 1:10 2:1 9:100 4:50 5:50")
-            stream = ConsoleStream(game)
-            self.assertTrue(game.console_connected(timeout=60), "the plug-in did not connect")
-            game.wait_for_log(READY, timeout=120)
-            game.wait_for_log("[Pantrix] NO PantrixLastSet.log", timeout=10)
-            last_setout = game.folder / "nativePC" / "plugins" / "PantrixLastSet.log"
+    def setUp(self):
+        self.game = Game(console=True,
+                         files={"StageCoordList.json": json.dumps(SUPPLY_POINTS)})
+        self.addCleanup(self.game.close)
+        self.stream = ConsoleStream(self.game)
+        self.sent = []
+        self.setout = 0
+        self.tail = 0x30
 
-            # End: setout 0. Item 1: storage 10 - 3 = 7; item 2 (storage 1, 3 asked) empties its
-            # entry; item 7 (carried 4, not in the setout) goes to the first free entry.
-            game.cmd(f"key tap {END}")
-            stream.wait_for(b"console [Pantrix] Pantrix form Set0 [Potions]")
-            game.wait_for_log("[Pantrix] Pantrix form Set0 [Potions]", timeout=10)
-            self.assertIn("[Pantrix] NewItem 7 c 4", game.log_texts())
-            self.assertEqual(entries(game.cmd("read carried"), "carried", 3),
-                             [(1, 5), (2, 3), (0, 0)])
-            self.assertEqual(entries(game.cmd("read storage"), "storage", 5),
-                             [(1, 7), (7, 4), (9, 100), (4, 50), (5, 50)])
-            self.assertEqual(game.cmd("read tail")["tail"], "10" * 896)
-            self.assertEqual(last_setout.read_bytes(), b"0", "the refill key writes no file")
+    def expect_wire(self, texts):
+        self.sent += texts
+        expected = wire(self.sent)
+        self.stream.wait_for_length(len(expected))
+        self.assertEqual(self.stream.data, expected)
 
-            # Home: the default setout becomes current, is saved, and is refilled.
-            game.cmd(f"key tap {HOME}")
-            stream.wait_for(b"console [Pantrix] Pantrix form Set2 [Traps]")
-            self.assertEqual(last_setout.read_bytes(), b"2")
-            self.assertEqual(entries(game.cmd("read carried"), "carried", 3),
-                             [(4, 2), (5, 1), (0, 0)])
+    def memory(self):
+        game = self.game
+        return game.cmd("read carried"), game.cmd("read storage"), game.cmd("read tail")["tail"]
 
-            # Far from every supply point of stage 105: refused, memory unchanged.
-            carried = game.cmd("read carried")
-            storage = game.cmd("read storage")
-            game.cmd(FAR_AWAY)
-            game.cmd(f"key tap {END}")
-            stream.wait_for(b"console [Pantrix] Too far away from supply point")
-            self.assertEqual(game.cmd("read carried"), carried)
-            self.assertEqual(game.cmd("read storage"), storage)
+    def refill(self, setout, lines, report):
+        """Chooses the setout from the console and checks every line the refill logs and sends."""
+        game = self.game
+        mark = len(game.log_lines())
+        game.console_send(f"pantrix set {setout}".encode())
+        wait_for_reports(game, mark, 1)
+        self.assertEqual(plugin_texts(game, mark),
+                         [f"{CMD}change setout to {setout}"] + lines + [report])
+        self.assertEqual(plugin_file(game, "PantrixLastSet.log").read_bytes(), str(setout).encode())
+        self.setout = setout
+        self.expect_wire([report])
 
-            # A console command chooses setout 3.
-            game.cmd(NEAR_CAMP)
-            game.console_send(b"pantrix set 3")
-            stream.wait_for(b"console [Pantrix] Pantrix form Set3 [Ammo]")
-            self.assertIn("[Pantrix] [Console] change setout to 3", game.log_texts())
-            self.assertEqual(last_setout.read_bytes(), b"3")
-            self.assertEqual(entries(game.cmd("read carried"), "carried", 2), [(9, 30), (0, 0)])
+    def reload(self, settings):
+        game = self.game
+        if settings is None:
+            plugin_file(game, "Pantrix-config.json").unlink(missing_ok=True)
+        else:
+            write_plugin_file(game, "Pantrix-config.json", settings)
+        mark = len(game.log_lines())
+        game.console_send(b"pantrix reload")
+        wait_for_line(game, last_setout_line(self.setout), after=mark)
+        self.assertEqual(plugin_texts(game, mark), [RELOAD, last_setout_line(self.setout)])
+        self.expect_wire([RELOAD])
 
-            # Reload is echoed and refills nothing; an empty setout is reported.
-            game.console_send(b"pantrix reload")
-            stream.wait_for(b"console [Pantrix] [Console] Reoload Plugin")
-            game.wait_for_log("[Pantrix] PantrixLastSet 3", timeout=10)
-            game.console_send(b"pantrix set 40")
-            stream.wait_for(b"console [Pantrix] setout is empty")
-            self.assertEqual(entries(game.cmd("read carried"), "carried", 2), [(9, 30), (0, 0)])
+    def test_storage_settlement_and_supply_point_rule(self):
+        game = self.game
+        game.cmd("stage 105")
+        game.cmd("position %s %s %s" % CAMP)
+        self.assertTrue(game.console_connected(timeout=60), "the plug-in did not connect")
+        game.wait_for_log("[Pantrix] NO PantrixLastSet.log", timeout=FIRST_READY)
 
-            # Every report went over the wire as "console " + message, back to back.
-            self.assertTrue(stream.data.startswith(b"console [Pantrix] Pantrix form Set0 [Potions]"))
-            self.assertEqual(stream.data.count(b"console "), 6)
-            self.assertEqual(game.quit(), 0)
+        for case in STOCK_CASES:
+            with self.subTest(case.what):
+                self.check_stock_case(case)
+        self.reload('{"NoStock": true}')
+        with self.subTest(NO_STOCK.what):
+            self.check_stock_case(NO_STOCK, settle=False)
+
+        game.cmd(f"setout {KIT} name Camp Kit")
+        game.cmd(f"setout {KIT} items {items(KIT_ITEMS)}")
+        game.cmd(f"setout {KIT} tail 0x5a")
+        for settings, cases in PROXIMITY_GROUPS:
+            self.reload(settings)
+            for what, stage, position, allowed in cases:
+                with self.subTest(what):
+                    self.check_proximity_case(stage, position, allowed)
+        self.assertEqual(game.quit(), 0)
+
+    def check_stock_case(self, case, settle=True):
+        game = self.game
+        self.tail += 1
+        game.cmd(f"setout {case.setout} name {case.name}".rstrip())
+        game.cmd(f"setout {case.setout} items {items(case.wanted)}")
+        game.cmd(f"setout {case.setout} tail {self.tail:#x}")
+        game.cmd(f"carried {items(with_extras(case.carried, 0xC0DE0000))}".rstrip())
+        game.cmd(f"storage {items(with_extras(case.storage, 0x5A0E0000))}".rstrip())
+        carried, storage, tail = self.memory()
+
+        if case.name:
+            self.refill(case.setout, case.lines if settle else [], form(case.setout, case.name))
+        else:
+            self.refill(case.setout, [], EMPTY_SETOUT)
+        carried_after, storage_after, tail_after = self.memory()
+        if not case.name:
+            self.assertEqual((carried_after, storage_after, tail_after), (carried, storage, tail))
+            return
+        self.assertEqual(id_counts(carried_after, "carried"), padded(case.wanted, 40))
+        self.assertEqual(id_counts(storage_after, "storage"), padded(case.storage_after, 400))
+        # Bytes 8..15 of every entry stay as they were, also where an entry was emptied or
+        # taken by a new item.
+        self.assertEqual(extras(carried_after, "carried"), extras(carried, "carried"))
+        self.assertEqual(extras(storage_after, "storage"), extras(storage, "storage"))
+        self.assertEqual(tail_after, f"{self.tail:02x}" * 896)
+
+    def check_proximity_case(self, stage, position, allowed):
+        game = self.game
+        game.cmd(f"stage {stage}")
+        game.cmd("position %s %s %s" % position)
+        game.cmd(f"carried {items([(A, 1)])}")
+        game.cmd(f"storage {items([(A, 100), (C, 100)])}")
+        before = self.memory()
+        self.refill(KIT, [], form(KIT, "Camp Kit") if allowed else TOO_FAR)
+        carried, storage, tail = self.memory()
+        if allowed:
+            self.assertEqual(id_counts(carried, "carried"), padded(KIT_ITEMS, 40))
+            self.assertEqual(id_counts(storage, "storage")[:3], [(A, 99), (C, 99), (0, 0)])
+            self.assertEqual(tail, "5a" * 896)
+        else:
+            self.assertEqual((carried, storage, tail), before, "a refused refill changes nothing")
 
 
 if __name__ == "__main__":
