@@ -39,6 +39,9 @@ SETTINGS = '{"LimitRange": false}'
 # A carried item no setout holds, so that every refill changes the carried items.
 RESET_CARRIED = "carried 99:1"
 FIRST_DETECTION_S = 180
+# After a refill the worker pauses 100 ms and then waits its 100 ms pass: a tap or a command in
+# that time would wait for both. Each one starts past them, at a random phase of the idle loop.
+AFTER_REFILL_S = 0.3
 
 
 def say(text):
@@ -46,12 +49,13 @@ def say(text):
 
 
 def phase():
-    """A random point within one 100 ms pass of the plug-in's main loop."""
-    time.sleep(random.uniform(0.0, 0.1))
+    """A random point within one 100 ms pass of the idle main loop."""
+    time.sleep(AFTER_REFILL_S + random.uniform(0.0, 0.1))
 
 
 def summary(values):
-    return f"median {statistics.median(values):.1f} ms, max {max(values):.1f} ms"
+    return (f"median {statistics.median(values):.1f} ms, max {max(values):.1f} ms "
+            f"(min {min(values):.1f} ms)")
 
 
 class ConsoleStream:
@@ -109,9 +113,9 @@ def key_to_refill(game, taps):
     times, missed = [], 0
     for tap in range(taps):
         # The same work each time: item 99 goes back to storage, the setout comes out of it.
+        mark = len(game.log_lines())
         game.cmd(RESET_CARRIED)
         game.cmd(storage)
-        mark = len(game.log_lines())
         phase()
         changed = game.cmd(f"key tap {END} watch 2000")["changedAfterMs"]
         if changed is not None:
@@ -190,6 +194,8 @@ def report(figures):
         say(f"  {missed} taps changed nothing within 2000 ms")
     say("  Bound: the plug-in polls the keys every 100 ms, so a tap waits about 50 ms for the next")
     say("  key check (median) and at most 100 ms, plus the refill's own work before the first write.")
+    say("  Each tap comes at least 300 ms after the previous refill, when the worker is back in its")
+    say("  idle loop (a refill ends with its own 100 ms pause and the loop's 100 ms wait).")
     commands = figures["command"]
     say(f"Command to report ({len(commands)} commands): {summary(commands)}")
     say("  Bound: one command check per 100 ms pass, as for the keys, plus the refill.")

@@ -1,7 +1,16 @@
-"""A short session in the simulated game: the plug-in starts, finds the save, and refills on the
-End key, on the Home key and on a command from pantrix-console; far from a camp it refuses."""
+"""A short scene in the simulated game for a first look at Pantrix: pantrix-console starts, then
+the game with the plug-in; the plug-in starts up and finds the save; a setout is chosen from the
+console; the End key refills after the player has used some items, and storage settles the
+difference; far from every camp the refill is refused. The game folder is kept.
 
+Run by scripts/demo, which builds the files and starts Wine. By hand: PANTRIX_WINDOWS_BUILD and
+PANTRIX_NATIVE_BUILD name the build folders (default build/windows and build/native),
+PANTRIX_DEMO_GAME the game folder (default build/demo-game), and Wine must run for WINEPREFIX.
+"""
+
+import fcntl
 import os
+import shutil
 import subprocess
 import sys
 import threading
@@ -9,84 +18,275 @@ import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
-WINDOWS = ROOT / "build" / "windows"
+WINDOWS = Path(os.environ.get("PANTRIX_WINDOWS_BUILD", ROOT / "build" / "windows"))
+NATIVE = Path(os.environ.get("PANTRIX_NATIVE_BUILD", ROOT / "build" / "native"))
+GAME_FOLDER = Path(os.environ.get("PANTRIX_DEMO_GAME", ROOT / "build" / "demo-game")).resolve()
 os.environ.setdefault("PANTRIX_DLL", str(WINDOWS / "src" / "plugin" / "pantrix.dll"))
 os.environ.setdefault("LOADER_DLL", str(WINDOWS / "tools" / "loader" / "loader.dll"))
 os.environ.setdefault("THARNHOLD_EXE", str(WINDOWS / "tools" / "host-sim" / "Tharnhold.exe"))
-CONSOLE = ROOT / "build" / "native" / "tools" / "console" / "pantrix-console"
+CONSOLE = NATIVE / "tools" / "console" / "pantrix-console"
+SAMPLES = ROOT / "dist" / "samples"
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 
-from pantrix_e2e import Game  # noqa: E402
+from pantrix_e2e import PORT_LOCK, Game  # noqa: E402
+
+END = 35
+START_UP_S = 180        # the plug-in's own waits are 45 s; room for a loaded machine
+STEP_S = 30
+FAR_FROM_EVERY_CAMP = "position 9000 35.5 -800"
 
 
-def say(text):
-    print(f"\n>>> {text}", flush=True)
+class DemoError(Exception):
+    pass
 
 
-def relay(stream, prefix):
-    for raw in stream:
-        print(f"{prefix}{raw.decode('utf-8', 'replace').rstrip()}", flush=True)
+def say(text=""):
+    print(text, flush=True)
 
 
-def follow_log(game, stop):
-    shown = 0
-    while not stop.is_set():
-        lines = game.log_texts()
-        for text in lines[shown:]:
-            print(f"  loader.log | {text}", flush=True)
-        shown = len(lines)
-        time.sleep(0.2)
+def scene(text):
+    say()
+    say(f">>> {text}")
 
 
-def carried(game, count=4):
-    items = game.cmd("read carried")["carried"][:count]
-    return ", ".join(f"{item[1]}x item {item[0]}" if item[1] else "empty" for item in items)
+class LogView:
+    """Shows the loader's log as it grows, in order with the scene's own lines."""
+
+    def __init__(self, game):
+        self.game = game
+        self.shown = 0
+
+    def show_new(self):
+        texts = self.game.log_texts()
+        for text in texts[self.shown:]:
+            say(f"  loader.log | {text}")
+        self.shown = len(texts)
+        return texts
+
+    def wait_for(self, text, timeout=STEP_S, after=None):
+        """Shows lines until `text` has been logged (from line `after` on); its index."""
+        start = self.shown if after is None else after
+        deadline = time.monotonic() + timeout
+        while True:
+            texts = self.show_new()
+            if text in texts[start:]:
+                return texts.index(text, start)
+            if not self.game.alive():
+                raise DemoError(f"the game ended while waiting for {text!r}")
+            if time.monotonic() > deadline:
+                raise DemoError(f"{text!r} did not appear in the loader's log within {timeout} s")
+            time.sleep(0.2)
+
+
+class ConsoleProgram:
+    """pantrix-console, with its output shown as it comes."""
+
+    def __init__(self):
+        if not CONSOLE.is_file():
+            raise DemoError(f"{CONSOLE} is missing: run scripts/demo, which builds it")
+        self.lines = []
+        self.process = subprocess.Popen([str(CONSOLE), "--no-color"], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        threading.Thread(target=self._relay, daemon=True).start()
+
+    def _relay(self):
+        for raw in self.process.stdout:
+            line = raw.decode("utf-8", "replace").rstrip()
+            self.lines.append(line)
+            say(f"  console    | {line}")
+
+    def wait_for(self, part, timeout=STEP_S):
+        deadline = time.monotonic() + timeout
+        while not any(part in line for line in self.lines):
+            if self.process.poll() is not None:
+                raise DemoError(f"pantrix-console ended (exit code {self.process.returncode})")
+            if time.monotonic() > deadline:
+                raise DemoError(f"pantrix-console did not show {part!r} within {timeout} s")
+            time.sleep(0.1)
+
+    def send(self, command):
+        """`pantrix-console send`, as a macro key or script would use it."""
+        sent = subprocess.run([str(CONSOLE), "--no-color", "send", command], check=False,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=STEP_S)
+        for line in sent.stdout.decode("utf-8", "replace").splitlines():
+            say(f"  send       | {line}")
+        if sent.returncode != 0:
+            raise DemoError(f"pantrix-console send {command!r} failed (exit code "
+                            f"{sent.returncode})")
+
+    def close(self):
+        if self.process.poll() is None:
+            try:
+                self.process.stdin.close()  # the end of input quits it
+                self.process.wait(timeout=10)
+            except (OSError, subprocess.TimeoutExpired):
+                self.process.kill()
+                self.process.wait()
+
+
+def hold_game_lock(game):
+    """Takes the e2e driver's machine-wide game lock before the console binds port 50382 (the
+    driver would take it only when the game starts); the game releases it when it closes."""
+    lock = open(PORT_LOCK, "a")
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except BlockingIOError:
+        say("  Another simulated game runs on this machine (a test or a measurement): "
+            "waiting for it to end")
+        fcntl.flock(lock, fcntl.LOCK_EX)
+    game._lock = lock
+
+
+def fresh_game_folder():
+    if GAME_FOLDER.exists():
+        if any(GAME_FOLDER.iterdir()) and not (GAME_FOLDER / "Tharnhold.exe").exists():
+            raise DemoError(f"{GAME_FOLDER} holds files but no game: not removing it")
+        shutil.rmtree(GAME_FOLDER)
+
+
+def items(entries):
+    shown = [f"item {entry[0]} x{entry[1]}" for entry in entries if entry[1] != 0]
+    return ", ".join(shown) if shown else "nothing"
+
+
+def carried(game):
+    return game.cmd("read carried")["carried"]
+
+
+def storage(game):
+    return game.cmd("read storage")["storage"]
+
+
+def show_storage_changes(before, after):
+    changed = [(i, old, new) for i, (old, new) in enumerate(zip(before, after)) if old != new]
+    if not changed:
+        say("  storage: unchanged")
+    for i, old, new in changed:
+        was = f"item {old[0]} x{old[1]}" if old[1] else "empty"
+        now = f"item {new[0]} x{new[1]}" if new[1] else "empty"
+        say(f"  storage entry {i:3}: {was:>14} -> {now}")
+
+
+def used_up(entries):
+    """The carried items after a fight: the first two kinds half used, the rest untouched."""
+    left = [f"{entry[0]}:{entry[1] // 2 if i < 2 else entry[1]}"
+            for i, entry in enumerate(entries) if entry[1] != 0]
+    return "carried " + " ".join(left)
+
+
+def play(game, console):
+    log = LogView(game)
+
+    scene("Starting pantrix-console first: the plug-in looks for it only once, at start-up")
+    console.wait_for("Waiting for the plug-in")
+
+    scene("Starting the simulated Tharnhold.exe: the mod loader (loader.dll) loads "
+          "nativePC/plugins/pantrix.dll")
+    game.start()
+    log.wait_for("Pantrix loading...")
+    say("  The game version matched. The plug-in now waits 5 s and connects to the console.")
+    log.wait_for("[Pantrix] [Console] Success")
+    console.wait_for("Plug-in connected")
+    say("  Then it waits 40 s for the game to come up, exactly as in the real game, and looks for")
+    say("  the save in play every 3 s ...")
+    log.wait_for("[Pantrix] Loaded Save Slot 1", timeout=START_UP_S)
+    ready = log.wait_for("[Pantrix] Ready...")
+    log.wait_for("[Pantrix] NO PantrixLastSet.log", after=ready)
+    time.sleep(0.5)
+    log.show_new()
+    say("  Ready. The settings are the sample's defaults; the first start creates")
+    say("  PantrixLastSet.log with setout 0.")
+
+    state = game.cmd("state")
+    say(f"  The player stands in stage {state['stage']} at {state['position']}, near a camp")
+    say("  supply point of StageCoordList.json.")
+    for number in range(4):
+        setout = game.cmd(f"read setout {number}")
+        say(f"  setout {number} \"{setout['name']}\": {items(setout['items'])}")
+    say(f"  carried: {items(carried(game))}")
+
+    scene('The player chooses setout 1 from the console: pantrix-console send "set 1"')
+    store_before = storage(game)
+    mark = len(game.log_lines())
+    console.send("set 1")
+    log.wait_for("[Pantrix] [Console] change setout to 1", after=mark)
+    result = log.wait_for("[Pantrix] Pantrix form Set1 [Hunt]", after=mark)
+    console.wait_for("Pantrix form Set1 [Hunt]")
+    saved = (GAME_FOLDER / "nativePC" / "plugins" / "PantrixLastSet.log").read_text()
+    say(f"  carried now: {items(carried(game))}")
+    show_storage_changes(store_before, storage(game))
+    say(f"  PantrixLastSet.log now holds {saved!r}: the next start begins with setout 1.")
+    mark = result + 1
+
+    scene("A fight uses up some of the carried items")
+    game.cmd(used_up(carried(game)))
+    say(f"  carried: {items(carried(game))}")
+
+    scene("The player presses End: refill from the current setout, 1")
+    store_before = storage(game)
+    game.cmd(f"key tap {END}")
+    log.wait_for("[Pantrix] Pantrix form Set1 [Hunt]", after=mark)
+    console.wait_for("Pantrix form Set1 [Hunt]")
+    say(f"  carried now: {items(carried(game))}")
+    say("  The used items came out of storage:")
+    show_storage_changes(store_before, storage(game))
+
+    scene("The player walks far away from every camp of the stage, uses items and presses End")
+    game.cmd(FAR_FROM_EVERY_CAMP)
+    game.cmd(used_up(carried(game)))
+    carried_before, store_before = carried(game), storage(game)
+    mark = len(game.log_lines())
+    game.cmd(f"key tap {END}")
+    log.wait_for("[Pantrix] Too far away from supply point", after=mark)
+    console.wait_for("Too far away from supply point")
+    time.sleep(0.5)
+    unchanged = carried(game) == carried_before and storage(game) == store_before
+    say(f"  carried: {items(carried(game))}")
+    say("  Refused: carried items and storage are " + ("unchanged." if unchanged else "CHANGED!"))
+    if not unchanged:
+        raise DemoError("a refused refill changed the game's memory")
+
+    scene("Quitting the game")
+    code = game.quit()
+    log.show_new()
+    say(f"  Tharnhold.exe exited with code {code}.")
 
 
 def main():
-    say("Starting pantrix-console (it listens on 127.0.0.1:50382 for the plug-in)")
-    console = subprocess.Popen([str(CONSOLE), "--no-color"], stdin=subprocess.PIPE,
-                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    threading.Thread(target=relay, args=(console.stdout, "  console    | "), daemon=True).start()
-    time.sleep(1)
+    game = console = None
+    try:
+        for variable in ("PANTRIX_DLL", "LOADER_DLL", "THARNHOLD_EXE"):
+            if not Path(os.environ[variable]).is_file():
+                raise DemoError(f"{os.environ[variable]} is missing: run scripts/demo, which "
+                                "builds it")
+        fresh_game_folder()
+        plugins = {name: (SAMPLES / name).read_text()
+                   for name in ("Pantrix-config.json", "StageCoordList.json")}
+        game = Game(console=False, start=False, folder=GAME_FOLDER, keep=True, files=plugins)
+        hold_game_lock(game)
+        console = ConsoleProgram()
+        play(game, console)
+    except (DemoError, RuntimeError, TimeoutError, OSError, subprocess.SubprocessError) as error:
+        say()
+        say(f"demo failed: {error}")
+        if game is not None and (GAME_FOLDER / "loader.log").exists():
+            say(f"  the loader's log is {GAME_FOLDER / 'loader.log'}")
+        return 1
+    finally:
+        if console is not None:
+            console.close()
+        if game is not None:
+            game.close()
 
-    say("Starting the simulated Tharnhold.exe with the stand-in loader and pantrix.dll")
-    stop = threading.Event()
-    with Game(console=False) as game:
-        threading.Thread(target=follow_log, args=(game, stop), daemon=True).start()
-        say("The plug-in waits about 45 s for the game to come up, then looks for the save")
-        game.wait_for_log("[Pantrix] Ready...", timeout=180)
-        game.wait_for_log("[Pantrix] NO PantrixLastSet.log", timeout=10)
-        print(f"  carried before: {carried(game)}", flush=True)
-
-        say("Pressing End: refill from the current setout (0)")
-        mark = len(game.log_lines())
-        game.cmd("key tap 35")
-        game.wait_for_log("[Pantrix] Pantrix form Set0 [Potions]", timeout=20, after=mark)
-        print(f"  carried after:  {carried(game)}", flush=True)
-
-        say('pantrix-console send "set 1": setout 1 becomes current, is saved and refilled')
-        mark = len(game.log_lines())
-        sent = subprocess.run([str(CONSOLE), "--no-color", "send", "set 1"], check=False,
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        for line in sent.stdout.decode("utf-8", "replace").splitlines():
-            print(f"  send       | {line}", flush=True)
-        game.wait_for_log("[Pantrix] Pantrix form Set1 [Hunt]", timeout=20, after=mark)
-        print(f"  carried after:  {carried(game)}", flush=True)
-
-        say("Walking far from every camp of stage 105 and pressing End: refused")
-        game.cmd("position 9000 35.5 -800")
-        mark = len(game.log_lines())
-        game.cmd("key tap 35")
-        game.wait_for_log("[Pantrix] Too far away from supply point", timeout=20, after=mark)
-        time.sleep(1)
-
-        stop.set()
-        say(f"Quitting the game: exit code {game.quit()}")
-    console.stdin.close()
-    console.wait(timeout=10)
-    say("Done")
+    scene("Done")
+    say(f"The game folder is kept in {GAME_FOLDER}:")
+    for path in sorted(GAME_FOLDER.rglob("*")):
+        if path.is_file() and path.name != "wine-stderr.txt":
+            say(f"  {path.relative_to(GAME_FOLDER)}")
+    say("Play in it yourself: start pantrix-console, then `wine Tharnhold.exe` in that folder, and")
+    say("type the simulated game's commands (tools/host-sim/README.md), e.g. `key tap 35`.")
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
