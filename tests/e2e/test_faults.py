@@ -442,10 +442,12 @@ class FileAndLinkFaults(unittest.TestCase):
     on the link; at last the console program's socket reset while the game plays on."""
 
     def sync(self, live):
-        """Two refused refill-key presses in two passes: whatever was sent before has been
-        received by then, alone, so the next command is not merged with it."""
+        """Three refused refill-key presses, each seen in a later pass than the one before: the
+        second and third passes both polled the link after anything sent earlier, so up to two
+        receives' worth of it (a 1024-byte flood takes 1023 + 1) is gone and the next command
+        arrives alone."""
         live.game.cmd(FAR_AWAY)
-        for _ in range(2):
+        for _ in range(3):
             live.tap(PAGE_DOWN)
             live.expect_too_far()
         live.game.cmd(NEAR_CAMP)
