@@ -32,7 +32,9 @@ std::optional<Address> ResolveChain(HostMemory& memory, Address start,
     Address address = start;
     for (const std::uint64_t offset : offsets) {
         const std::optional<Address> link = memory.ReadPointer(address);
-        if (!link) {
+        // A null link means the object is gone: null plus a slot offset can land on memory that
+        // is mapped but is not the object.
+        if (!link || *link == 0) {
             return std::nullopt;
         }
         address = *link + offset;  // unsigned: wraps around at 2^64

@@ -38,7 +38,7 @@ class HostMemory {
 };
 
 // Follows a pointer chain: for each offset, address = (pointer at address) + offset, with 64-bit
-// wrap-around. Empty when a link cannot be read.
+// wrap-around. Empty when a link cannot be read or is null.
 std::optional<Address> ResolveChain(HostMemory& memory, Address start,
                                     std::span<const std::uint64_t> offsets);
 

@@ -54,6 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
         ChainCase{"UnreadableAnchorFails", 0x10, {0}, std::nullopt},
         ChainCase{"UnreadableLinkFails", kRegion + 0x108, {0, 0}, std::nullopt},
         ChainCase{"NullLinkFails", kRegion + 0x110, {0x80, 0}, std::nullopt},
+        ChainCase{"NullLastLinkFailsThoughNullPlusOffsetIsAnAddress",
+                  kRegion + 0x110,
+                  {0x27E9F0},
+                  std::nullopt},
         ChainCase{"AdditionWrapsAround", kRegion + 0x118, {0x20}, Address{0x10}}));
 
 TEST(ChainOnTheGame, SlotOffsetsAreAddedZeroExtended) {
