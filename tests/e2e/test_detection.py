@@ -1,5 +1,7 @@
-"""Start-up of the plug-in in the simulated host: the version gate, save slot detection and
-quitting while the worker runs. Each class is one host start (about a minute each)."""
+"""Start-up of the plug-in in the simulated host when things are not ready: the version gate, a
+save that appears late, save data freed before detection. Each class is one host start (about a
+minute each). The start-up lines of a normal start are checked in test_console (with a console
+program listening) and test_hotkeys (without one)."""
 
 import time
 import unittest
@@ -9,39 +11,15 @@ from pantrix_e2e import Game
 LOADING = "Pantrix loading..."
 SLOT_1 = "[Pantrix] Loaded Save Slot 1"
 READY = "[Pantrix] Ready..."
-# Before detection: 5 s + 40 s of the plug-in's waits, plus room on a loaded machine.
-FIRST_DETECTION = 120
 
 
 def crash_lines(game):
     return [t for t in game.log_texts() if "failed" in t or "error" in t.lower()]
 
 
-class PlayedSaveIsDetected(unittest.TestCase):
-    """Demo state: slot 1 advancing, player present, stage 105, console listening."""
-
-    def test_slot_line_then_ready_and_quit_while_the_worker_runs(self):
-        with Game(console=True) as game:
-            self.assertTrue(game.console_connected(timeout=60), "the plug-in did not connect")
-            ready = game.wait_for_log(READY, timeout=FIRST_DETECTION)
-            lines = game.log_lines()
-            loading = [line for line in lines if line.text == LOADING]
-            self.assertEqual(len(loading), 1)
-            self.assertEqual(loading[0].level, 1)
-            slot = [i for i, line in enumerate(lines) if line.text == SLOT_1]
-            self.assertEqual(len(slot), 1, game.log_texts())
-            self.assertLess(slot[0], ready)
-            self.assertEqual(lines[slot[0]].level, 1)
-            self.assertEqual(lines[ready].level, 1)
-            self.assertFalse(any(t.startswith("[Pantrix] Loaded Save Slot ") and t != SLOT_1
-                                 for t in game.log_texts()))
-            # The worker is in its main loop now; the host still quits cleanly around it.
-            self.assertEqual(game.cmd("ping"), {"ok": True})
-            self.assertEqual(game.quit(), 0)
-
-
 class PlayerArrivesLater(unittest.TestCase):
-    """Save data unreadable at first, then readable with the player absent, then present."""
+    """Save data unreadable at first, then readable with the player absent, then present outside
+    the playable stages, then in the last playable stage."""
 
     def test_detection_waits_for_the_data_and_the_player(self):
         with Game(console=False) as game:
@@ -64,10 +42,23 @@ class PlayerArrivesLater(unittest.TestCase):
             self.assertGreaterEqual(lines[second].stamp - lines[first].stamp, 2.9)
             self.assertNotIn(READY, game.log_texts())
 
+            # The player arrives outside the playable stages, below them and then above them: the
+            # slot line goes on at every attempt, and no Ready. Two lines each, so that at least
+            # one whole attempt saw the stage.
+            game.cmd("stage 99")
             game.cmd("player present")
-            present_at = len(game.log_lines())
-            ready = game.wait_for_log(READY, timeout=20, after=present_at)
+            for stage in (99, 901):
+                game.cmd(f"stage {stage}")
+                mark = len(game.log_lines())
+                game.wait_for_log(SLOT_1, timeout=30, after=mark, count=2)
+                self.assertNotIn(READY, game.log_texts(), f"stage {stage}")
+
+            # The last playable stage: Ready right after an attempt's slot line.
+            game.cmd("stage 900")
+            mark = len(game.log_lines())
+            ready = game.wait_for_log(READY, timeout=20, after=mark)
             self.assertEqual(game.log_lines()[ready - 1].text, SLOT_1)
+            self.assertEqual(game.log_texts().count(READY), 1)
             self.assertEqual(game.quit(), 0)
 
 
