@@ -34,6 +34,8 @@ END = 35
 START_UP_S = 180        # the plug-in's own waits are 45 s; room for a loaded machine
 STEP_S = 30
 FAR_FROM_EVERY_CAMP = "position 9000 35.5 -800"
+# Enough of every item of setout 1 ("Hunt") that the scene shows no shortfall.
+STORAGE = "storage 1:50 2:20 3:30 4:60 5:10 6:3 9:30 10:400"
 
 
 class DemoError(Exception):
@@ -45,6 +47,7 @@ def say(text=""):
 
 
 def scene(text):
+    time.sleep(1)  # a moment to read the last scene
     say()
     say(f">>> {text}")
 
@@ -55,6 +58,7 @@ class LogView:
     def __init__(self, game):
         self.game = game
         self.shown = 0
+        self.searched = 0   # the line after the last one waited for
 
     def show_new(self):
         texts = self.game.log_texts()
@@ -64,13 +68,15 @@ class LogView:
         return texts
 
     def wait_for(self, text, timeout=STEP_S, after=None):
-        """Shows lines until `text` has been logged (from line `after` on); its index."""
-        start = self.shown if after is None else after
+        """Shows lines until `text` has been logged, after the line last waited for or from
+        line `after` on; its index."""
+        start = self.searched if after is None else after
         deadline = time.monotonic() + timeout
         while True:
             texts = self.show_new()
             if text in texts[start:]:
-                return texts.index(text, start)
+                self.searched = texts.index(text, start) + 1
+                return self.searched - 1
             if not self.game.alive():
                 raise DemoError(f"the game ended while waiting for {text!r}")
             if time.monotonic() > deadline:
@@ -85,6 +91,7 @@ class ConsoleProgram:
         if not CONSOLE.is_file():
             raise DemoError(f"{CONSOLE} is missing: run scripts/demo, which builds it")
         self.lines = []
+        self.searched = 0   # the line after the last one waited for
         self.process = subprocess.Popen([str(CONSOLE), "--no-color"], stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         threading.Thread(target=self._relay, daemon=True).start()
@@ -92,12 +99,17 @@ class ConsoleProgram:
     def _relay(self):
         for raw in self.process.stdout:
             line = raw.decode("utf-8", "replace").rstrip()
-            self.lines.append(line)
             say(f"  console    | {line}")
+            self.lines.append(line)  # after it is shown: a wait for it ends below it
 
     def wait_for(self, part, timeout=STEP_S):
+        """Waits for a line that holds `part`, after the line last waited for."""
         deadline = time.monotonic() + timeout
-        while not any(part in line for line in self.lines):
+        while True:
+            found = [i for i in range(self.searched, len(self.lines)) if part in self.lines[i]]
+            if found:
+                self.searched = found[0] + 1
+                return
             if self.process.poll() is not None:
                 raise DemoError(f"pantrix-console ended (exit code {self.process.returncode})")
             if time.monotonic() > deadline:
@@ -203,7 +215,9 @@ def play(game, console):
     for number in range(4):
         setout = game.cmd(f"read setout {number}")
         say(f"  setout {number} \"{setout['name']}\": {items(setout['items'])}")
+    game.cmd(STORAGE)
     say(f"  carried: {items(carried(game))}")
+    say(f"  storage: {items(storage(game))}")
 
     scene('The player chooses setout 1 from the console: pantrix-console send "set 1"')
     store_before = storage(game)
@@ -283,8 +297,8 @@ def main():
     for path in sorted(GAME_FOLDER.rglob("*")):
         if path.is_file() and path.name != "wine-stderr.txt":
             say(f"  {path.relative_to(GAME_FOLDER)}")
-    say("Play in it yourself: start pantrix-console, then `wine Tharnhold.exe` in that folder, and")
-    say("type the simulated game's commands (tools/host-sim/README.md), e.g. `key tap 35`.")
+    say(f"Play in it yourself: start {CONSOLE}, then `wine Tharnhold.exe` in that")
+    say("folder, and type the simulated game's commands (tools/host-sim/README.md), e.g. `key tap 35`.")
     return 0
 
 
