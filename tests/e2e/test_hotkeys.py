@@ -17,14 +17,15 @@ SIX = form(6, "Six")
 SIX_ITEMS = [(4, 1), (5, 2)]
 
 
-def wait_for_quiet(game, after, quiet=1.5, timeout=30):
-    """Waits until no refill report has been added for `quiet` seconds; returns the reports."""
+def wait_for_quiet(game, after, settled, quiet=1.5, timeout=30):
+    """Waits until the refill reports from index `after` on are `settled` and none has been added
+    for `quiet` seconds; returns them. Only for keys whose last refill cannot be told apart."""
     deadline = time.time() + timeout
     reports = refill_reports(game, after)
     still_since = time.time()
-    while time.time() - still_since < quiet:
+    while not settled(reports) or time.time() - still_since < quiet:
         if time.time() > deadline:
-            raise TimeoutError(f"refills did not stop: {reports}")
+            raise TimeoutError(f"refills did not settle: {reports}")
         time.sleep(0.2)
         now = refill_reports(game, after)
         if now != reports:
@@ -107,8 +108,7 @@ class HotkeysWithoutConsole(unittest.TestCase):
             game.cmd(f"key down {END}")
             game.cmd(f"key up {HOME}")
             game.cmd(f"key up {END}")
-            wait_for_reports(game, mark, 2)
-            wait_for_quiet(game, mark)
+            wait_for_quiet(game, mark, settled=lambda reports: reports.count(SIX) >= 2)
             texts = plugin_texts(game, mark)
             held = texts.count(POTIONS)
             # About five a second for two seconds; a loose band, this counts behaviour.
