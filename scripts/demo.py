@@ -8,7 +8,6 @@ PANTRIX_NATIVE_BUILD name the build folders (default build/windows and build/nat
 PANTRIX_DEMO_GAME the game folder (default build/demo-game), and Wine must run for WINEPREFIX.
 """
 
-import fcntl
 import os
 import shutil
 import subprocess
@@ -28,7 +27,7 @@ CONSOLE = NATIVE / "tools" / "console" / "pantrix-console"
 SAMPLES = ROOT / "dist" / "samples"
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 
-from pantrix_e2e import PORT_LOCK, Game  # noqa: E402
+from pantrix_e2e import Game  # noqa: E402
 
 END = 35
 START_UP_S = 180        # the plug-in's own waits are 45 s; room for a loaded machine
@@ -134,19 +133,6 @@ class ConsoleProgram:
             except (OSError, subprocess.TimeoutExpired):
                 self.process.kill()
                 self.process.wait()
-
-
-def hold_game_lock(game):
-    """Takes the e2e driver's machine-wide game lock before the console binds port 50382 (the
-    driver would take it only when the game starts); the game releases it when it closes."""
-    lock = open(PORT_LOCK, "a")
-    try:
-        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
-    except BlockingIOError:
-        say("  Another simulated game runs on this machine (a test or a measurement): "
-            "waiting for it to end")
-        fcntl.flock(lock, fcntl.LOCK_EX)
-    game._lock = lock
 
 
 def fresh_game_folder():
@@ -277,7 +263,10 @@ def main():
         plugins = {name: (SAMPLES / name).read_text()
                    for name in ("Pantrix-config.json", "StageCoordList.json")}
         game = Game(console=False, start=False, folder=GAME_FOLDER, keep=True, files=plugins)
-        hold_game_lock(game)
+        # Before the console binds port 50382: tests and measurements use the same port.
+        game.lock_port(on_wait=lambda: say(
+            "  Another simulated game runs on this machine (a test or a measurement): "
+            "waiting for it to end"))
         console = ConsoleProgram()
         play(game, console)
     except (DemoError, RuntimeError, TimeoutError, OSError, subprocess.SubprocessError) as error:

@@ -110,10 +110,22 @@ class Game:
             with open(plugins / name, mode) as out:
                 out.write(content)
 
+    def lock_port(self, on_wait=None):
+        """Takes the machine-wide game lock now (start takes it otherwise), e.g. before a console
+        program binds port 50382. on_wait() is called once if another game holds it."""
+        if self._lock is not None:
+            return
+        lock = open(PORT_LOCK, "a")
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            if on_wait:
+                on_wait()
+            fcntl.flock(lock, fcntl.LOCK_EX)
+        self._lock = lock
+
     def start(self, ready_timeout=60):
-        if self._lock is None:
-            self._lock = open(PORT_LOCK, "a")
-            fcntl.flock(self._lock, fcntl.LOCK_EX)
+        self.lock_port()
         # The plug-in connects once, about 5 s after start: listen before the host exists.
         if self.console:
             self._listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -125,8 +137,9 @@ class Game:
         self.process = subprocess.Popen(
             [self.env.get("WINE", "wine"), "Tharnhold.exe"], cwd=self.folder, env=self.env,
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self._stderr)
-        threading.Thread(target=self._read_stdout, args=(self.process, self._replies),
-                         daemon=True).start()
+        self._reader = threading.Thread(target=self._read_stdout,
+                                        args=(self.process, self._replies), daemon=True)
+        self._reader.start()
         ready = self._next_reply(ready_timeout)
         if not ready.get("ok") or ready.get("event") != "ready":
             raise RuntimeError(f"host did not come up: {ready}")
@@ -142,22 +155,42 @@ class Game:
                 sock.close()
         self._peer = self._listener = None
         self._stderr.close()
+        self._close_pipes()
         self._replies = queue.Queue()
         return self.start(ready_timeout)
 
     def _read_stdout(self, process, replies):
-        for raw in process.stdout:
-            line = raw.decode("utf-8", "replace").rstrip("\r\n")
-            if line.startswith('{"ok":'):
-                replies.put(json.loads(line))
-            else:
-                self._output.append(line)
+        try:
+            for raw in process.stdout:
+                line = raw.decode("utf-8", "replace").rstrip("\r\n")
+                if line.startswith('{"ok":'):
+                    replies.put(json.loads(line))
+                else:
+                    self._output.append(line)
+        except (OSError, ValueError):
+            pass  # the pipe was closed under us: the game is being closed
         replies.put(None)  # end of output: the host is gone
+
+    def _close_pipes(self):
+        """Closes the ended host's pipes. stdout only once its reader has seen the end: closing
+        a pipe another thread reads from would wait for that read."""
+        if not self.process:
+            return
+        pipes = [self.process.stdin]
+        self._reader.join(timeout=10)
+        if not self._reader.is_alive():
+            pipes.append(self.process.stdout)
+        for pipe in pipes:
+            try:
+                pipe.close()
+            except OSError:
+                pass
 
     def close(self):
         if self.process and self.process.poll() is None:
             self.process.kill()
             self.process.wait(timeout=30)
+        self._close_pipes()
         for sock in (self._peer, self._listener):
             if sock:
                 sock.close()

@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
         "pantrix-console: shows what the Pantrix plug-in reports and sends it commands.\n"
         "Start it before the game; type help for the commands."};
     app.set_version_flag("--version", std::string(PANTRIX_VERSION));
+    // A game folder may be given as /Games/Tharnhold: never read "/x" as an option.
+    app.allow_windows_style_options(false);
 
     ConsoleOptions options;
     int quietMs = static_cast<int>(options.quietTime.count());
