@@ -213,7 +213,7 @@ class Live:
         for name, content in files.items():
             (plugins / name).write_bytes(content)
 
-    def expect_refill(self, setout, first=(), wire=True):
+    def expect_refill(self, setout, first=(), wire=True, check_carried=True):
         """`first` lines, storage lines, then the report of a refill from `setout`; the carried
         items are that setout's."""
         self.log.take(*first)
@@ -221,6 +221,8 @@ class Live:
         self.test.assertEqual([t for t in stock if not t.startswith(STOCK_LINES)], [])
         if wire:
             self.wire.expect(refilled(setout))
+        if not check_carried:
+            return
         setout_items = self.game.cmd(f"read setout {setout}")["items"]
         self.test.assertEqual(entries(self.game.cmd("read carried")["carried"]),
                               entries(setout_items))
@@ -358,12 +360,11 @@ class MemoryFaults(unittest.TestCase):
 class SaveDataLinkNulled(unittest.TestCase):
     """The save data link nulled after detection, as a game does when it unloads the save."""
 
-    # The refill follows the null link as address 0 plus the slot record's offset. In slot 1 the
-    # setout then lies at about 0x27F000, which Wine maps readable but not writable: the refill is
-    # refused only because the carried items there are not writable, and with another address
-    # layout it would write into memory that is not the save data. Expected to pass once a null
-    # link ends the chain like an unreadable one.
-    @unittest.expectedFailure
+    # The refill follows a null link as address 0 plus the slot record's offset: in slot 1 the
+    # setouts then lie from 0x27F128 on. Whether Wine has committed memory there depends on the
+    # run; when it has, the refill reads it and is refused only because the live trailing block,
+    # further up, is not writable ("not writable" instead of "not readable"). A null link must
+    # end the chain as an unreadable one does. Every setout is tried, each at its own address.
     def test_refill_is_refused_as_unreadable(self):
         with Game(console=True) as game:
             live = Live(self, game)
@@ -373,19 +374,18 @@ class SaveDataLinkNulled(unittest.TestCase):
             game.cmd("break savedata-link null")
 
             live.tap(END)
-            reasons = live.log.next_lines(1)
-            live.send(b"pantrix set 2")
-            live.log.take(changed_to(2))
-            reasons += live.log.next_lines(1)
+            live.log.take(SAVE_UNREADABLE)
+            for setout in range(80):
+                live.send(f"pantrix set {setout}".encode())
+                live.log.take(changed_to(setout), SAVE_UNREADABLE)
             live.send(b"pantrix reload")
-            live.expect_reload([last_setout_line(2)])
+            live.expect_reload([last_setout_line(79)])
             live.assert_host_runs()
             self.assertEqual(live.memory(), before)
             game.cmd("break savedata-link repair")
-            live.tap(END)
-            live.expect_refill(2)
+            live.send(b"pantrix set 2")
+            live.expect_refill(2, first=[changed_to(2)])
             live.quit_cleanly()
-            self.assertEqual(reasons, [SAVE_UNREADABLE] * 2)
 
 
 # --- garbage in the files and on the link, the console program killed -----------------------
