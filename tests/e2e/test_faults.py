@@ -37,6 +37,8 @@ SAVE_UNREADABLE = "[Pantrix] Save data not readable, refill skipped"
 SAVE_UNWRITABLE = "[Pantrix] Save data not writable, refill skipped"
 # Lines a refill may log about the storage before its report.
 STOCK_LINES = ("[Pantrix] NewItem ", "[Pantrix] NotEnough ")
+# What the host-sim reads back of the data slot.
+ALL_PARTS = ("carried", "storage", "tail")
 
 
 def refilled(setout):
@@ -215,7 +217,7 @@ class Live:
 
     def expect_refill(self, setout, first=(), wire=True, check_carried=True):
         """`first` lines, storage lines, then the report of a refill from `setout`; the carried
-        items are that setout's."""
+        items and the live trailing block are that setout's."""
         self.log.take(*first)
         stock = self.log.skip_through(refilled(setout))
         self.test.assertEqual([t for t in stock if not t.startswith(STOCK_LINES)], [])
@@ -223,9 +225,10 @@ class Live:
             self.wire.expect(refilled(setout))
         if not check_carried:
             return
-        setout_items = self.game.cmd(f"read setout {setout}")["items"]
-        self.test.assertEqual(entries(self.game.cmd("read carried")["carried"]),
-                              entries(setout_items))
+        chosen = self.game.cmd(f"read setout {setout}")
+        now = self.memory(("carried", "tail"))
+        self.test.assertEqual(entries(now["carried"]), entries(chosen["items"]))
+        self.test.assertEqual(now["tail"], chosen["tail"])
 
     def expect_reload(self, lines):
         self.wire.expect(RELOAD)
@@ -235,7 +238,7 @@ class Live:
         self.log.take(TOO_FAR)
         self.wire.expect(TOO_FAR)
 
-    def memory(self, parts=("carried", "storage", "tail")):
+    def memory(self, parts=ALL_PARTS):
         return {part: self.game.cmd(f"read {part}")[part] for part in parts}
 
     def assert_host_runs(self):
@@ -254,7 +257,6 @@ class Live:
 
 DEFAULT_500 = ("[Pantrix] Pantrix-config.json: DefaultSetout is 500, not a setout from 0 to 79, "
                "using the default 0")
-ALL_PARTS = ("carried", "storage", "tail")
 
 
 class Fault:
