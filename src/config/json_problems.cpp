@@ -40,7 +40,22 @@ std::string DescribeJsonError(const nlohmann::json::exception& error) {
         text.resize(kMaxLength);
         text += "...";
     }
-    return text;
+    // The quoted token is the file's raw bytes: anything beyond ASCII is written as <0xNN>, so a
+    // binary file or a cut through a multi-byte character leaves the log line readable.
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string plain;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            plain += c;
+        } else {
+            plain += "<0x";
+            plain += kDigits[byte >> 4];
+            plain += kDigits[byte & 0xF];
+            plain += '>';
+        }
+    }
+    return plain;
 }
 
 }  // namespace pantrix

@@ -395,7 +395,7 @@ class SaveDataLinkNulled(unittest.TestCase):
 GOOD_SETTINGS = b'{"KeyPantrix": 34, "KeyPantrixDefault": 33, "DefaultSetout": 2}'
 GOOD_LAST_SETOUT = b"1"
 
-# Binary garbage. The settings reader quotes the byte it stopped at (0xFF, shown as U+FFFD here).
+# Binary garbage. The settings reader quotes the byte it stopped at as <0xFF>.
 GARBAGE = {
     SETTINGS: b"\xff\xfe\x00\x01 not json {{{",
     LAST_SETOUT: b"\x89PNG\x00\xff\x7f",
@@ -403,7 +403,7 @@ GARBAGE = {
 }
 GARBAGE_LINES = [
     "[Pantrix] Pantrix-config.json: parse error at line 1, column 1: syntax error while parsing "
-    "value - invalid literal; last read: '\ufffd', using defaults",
+    "value - invalid literal; last read: '<0xFF>', using defaults",
     last_setout_line(0),    # no digit first: setout 0
     "[Pantrix] StageCoordList.json: parse error at line 1, column 32: syntax error while parsing "
     "value - unexpected end of input; expected '[', '{', or a literal, keeping the earlier list",

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <optional>
 #include <ostream>
@@ -35,6 +36,10 @@ const Settings kDefaults;
 
 Matcher<std::string> Line(const std::string& text) {
     return text;
+}
+
+bool IsPrintableAscii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
 }
 
 // The library's parse error, whatever its wording, inside the fixed frame.
@@ -125,6 +130,12 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"OnlyWhiteSpace", " \r\n\t", kDefaults, {ParseErrorLine()}},
         SettingsCase{"CutShort", R"({"NoStock": true, "Range": )", kDefaults, {ParseErrorLine()}},
         SettingsCase{"NotJson", "Range = 700", kDefaults, {ParseErrorLine()}},
+        // The byte the parser stopped at is quoted as text, so the log stays plain ASCII.
+        SettingsCase{"BinaryGarbage",
+                     std::string("\xFF\xFE\x00 not json", 12),
+                     kDefaults,
+                     {AllOf(ParseErrorLine(), testing::HasSubstr("'<0xFF>'"),
+                            testing::Truly(IsPrintableAscii))}},
         SettingsCase{"NumberTooLargeForTheParser",
                      R"({"Range": 1e400})",
                      kDefaults,
