@@ -76,18 +76,8 @@ class ConsoleStream:
         self.data = b""
 
     def wait_for(self, expected, timeout):
-        deadline = time.monotonic() + timeout
-        while expected not in self.data:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise TimeoutError(f"{expected!r} not received within {timeout} s; got {self.data!r}")
-            try:
-                chunk = self.game.console_recv(timeout=left)
-            except TimeoutError:
-                continue
-            if not chunk:
-                raise RuntimeError(f"the plug-in closed the console link; got {self.data!r}")
-            self.data += chunk
+        self.data = self.game.console_read_until(self.data, lambda data: expected in data,
+                                                 timeout)
 
 
 def cpu_share(game, seconds):
@@ -222,7 +212,7 @@ def main():
     try:
         measure_with_plugin(args, figures)
         measure_without_plugin(args, figures)
-    except (RuntimeError, TimeoutError) as error:
+    except (RuntimeError, TimeoutError, OSError) as error:
         say(f"measure: {error}")
         return 1
     report(figures)

@@ -137,21 +137,10 @@ class ConsoleStream:
         self.game = game
         self.data = b""
 
-    def _read(self, deadline, done):
-        while not done():
-            left = deadline - time.time()
-            if left <= 0:
-                raise TimeoutError(f"got only {self.data!r}")
-            try:
-                chunk = self.game.console_recv(timeout=left)
-            except TimeoutError:
-                continue
-            if not chunk:
-                raise RuntimeError(f"the plug-in closed the link; got {self.data!r}")
-            self.data += chunk
-
     def wait_for(self, expected, timeout=20):
-        self._read(time.time() + timeout, lambda: expected in self.data)
+        self.data = self.game.console_read_until(self.data, lambda data: expected in data,
+                                                 timeout)
 
     def wait_for_length(self, length, timeout=20):
-        self._read(time.time() + timeout, lambda: len(self.data) >= length)
+        self.data = self.game.console_read_until(self.data, lambda data: len(data) >= length,
+                                                 timeout)

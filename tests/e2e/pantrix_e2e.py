@@ -298,3 +298,21 @@ class Game:
             return peer.recv(size)
         except socket.timeout:
             raise TimeoutError("nothing from the plug-in") from None
+
+    def console_read_until(self, data, done, timeout):
+        """Appends what the plug-in sends to `data` until done(data) holds, and returns it.
+        TimeoutError when time runs out first, ConnectionError when the plug-in closes the link;
+        both carry what came."""
+        deadline = time.monotonic() + timeout
+        while not done(data):
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise TimeoutError(f"not received within {timeout} s; got {data!r}")
+            try:
+                chunk = self.console_recv(timeout=left)
+            except TimeoutError:
+                continue
+            if not chunk:
+                raise ConnectionError(f"the plug-in closed the console link; got {data!r}")
+            data += chunk
+        return data

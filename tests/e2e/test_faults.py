@@ -73,19 +73,14 @@ class Wire:
         """The next bytes on the link are exactly this report."""
         wire = b"console " + message.encode("latin-1")
         end = self.taken + len(wire)
-        deadline = time.time() + timeout
-        while len(self.data) < end and self.data[self.taken:] == wire[:len(self.data) - self.taken]:
-            left = deadline - time.time()
-            if left <= 0:
-                raise AssertionError(f"{wire!r} not received; after the last report came "
-                                     f"{self.data[self.taken:]!r}")
-            try:
-                chunk = self.game.console_recv(timeout=left)
-            except TimeoutError:
-                continue
-            if not chunk:
-                raise AssertionError(f"the plug-in closed the link; got {self.data[self.taken:]!r}")
-            self.data += chunk
+
+        def settled(data):  # all of it came, or a byte that differs
+            return len(data) >= end or data[self.taken:] != wire[:len(data) - self.taken]
+
+        try:
+            self.data = self.game.console_read_until(self.data, settled, timeout)
+        except (TimeoutError, ConnectionError) as error:
+            raise AssertionError(f"{wire!r} not received after the last report: {error}") from None
         got = self.data[self.taken:end]
         if got != wire:
             raise AssertionError(f"expected {wire!r} on the link, got {self.data[self.taken:]!r}")
@@ -362,11 +357,9 @@ class MemoryFaults(unittest.TestCase):
 class SaveDataLinkNulled(unittest.TestCase):
     """The save data link nulled after detection, as a game does when it unloads the save."""
 
-    # The refill follows a null link as address 0 plus the slot record's offset: in slot 1 the
-    # setouts then lie from 0x27F128 on. Whether Wine has committed memory there depends on the
-    # run; when it has, the refill reads it and is refused only because the live trailing block,
-    # further up, is not writable ("not writable" instead of "not readable"). A null link must
-    # end the chain as an unreadable one does. Every setout is tried, each at its own address.
+    # A null link ends the chain as an unreadable one does. Followed, it would give address 0 plus
+    # the slot record's offset (setouts from 0x27F128 on in slot 1), where Wine has memory in some
+    # runs that is not the save data. Every setout is tried, each at its own address.
     def test_refill_is_refused_as_unreadable(self):
         with Game(console=True) as game:
             live = Live(self, game)
