@@ -160,15 +160,12 @@ class Game:
         return self.start(ready_timeout)
 
     def _read_stdout(self, process, replies):
-        try:
-            for raw in process.stdout:
-                line = raw.decode("utf-8", "replace").rstrip("\r\n")
-                if line.startswith('{"ok":'):
-                    replies.put(json.loads(line))
-                else:
-                    self._output.append(line)
-        except (OSError, ValueError):
-            pass  # the pipe was closed under us: the game is being closed
+        for raw in process.stdout:
+            line = raw.decode("utf-8", "replace").rstrip("\r\n")
+            if line.startswith('{"ok":'):
+                replies.put(json.loads(line))
+            else:
+                self._output.append(line)
         replies.put(None)  # end of output: the host is gone
 
     def _close_pipes(self):
