@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "loader/loader.h"
-#include "plugin/os.h"
+#include "platform/os.h"
 
 namespace loader {
 
@@ -30,5 +30,8 @@ std::uint16_t KeyState(std::int32_t) {
     return 0;
 }
 void SetConsoleOutputUtf8() {}
+bool PinModule() {
+    return true;
+}
 
 }  // namespace pantrix::os

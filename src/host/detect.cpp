@@ -8,7 +8,7 @@
 #include "host/host_addresses.h"
 #include "host/memory_map.h"
 #include "loader/log.h"
-#include "plugin/os.h"
+#include "platform/os.h"
 
 namespace pantrix {
 namespace {

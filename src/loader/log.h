@@ -1,11 +1,14 @@
 // Writing one message of one to four parts to the loader's log.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "loader/loader.h"
+#include "platform/loader_link.h"
 
 namespace pantrix {
 
@@ -17,22 +20,36 @@ inline constexpr bool kLogPart =
 
 template <class T>
 using LogPart = std::conditional_t<std::is_array_v<T>, const char*, T>;
+
+// Room for "-2147483648" and "4294967295".
+using Digits = char[12];
+
+inline std::string_view LogText(const char* text, Digits&) {
+    return text;
+}
+inline std::string_view LogText(const std::string& text, Digits&) {
+    return text;
+}
+// Integers become decimal text here, so the loader's stream only ever receives bytes.
+template <class Integer>
+requires std::is_integral_v<Integer> std::string_view LogText(Integer value, Digits& digits) {
+    const auto result = std::to_chars(digits, digits + sizeof(Digits), value);
+    return std::string_view(digits, static_cast<std::size_t>(result.ptr - digits));
+}
 }  // namespace detail
 
-// The threshold is read again before each part, and the line object is destroyed (emitting the
-// line) whatever the level: the loader decides what an empty line means.
+// The loader's threshold is applied part by part when the line is written (WriteLogLine).
 template <class... Parts>
 void Log(loader::LogLevel level, const Parts&... parts) {
     static_assert(sizeof...(Parts) >= 1 && sizeof...(Parts) <= 4, "a message has 1 to 4 parts");
     static_assert((detail::kLogPart<detail::LogPart<Parts>> && ...),
                   "parts are C strings, std::string, or 32-bit integers");
-    loader::LOG line(level);
-    auto insert = [&line](const auto& part) {
-        if (line.level >= loader::MinLogLevel) {
-            line.s << part;
-        }
-    };
-    (insert(static_cast<const detail::LogPart<Parts>&>(parts)), ...);
+    detail::Digits digits[sizeof...(Parts)];
+    std::size_t next = 0;
+    // Braced initialisers run left to right, so each part gets its own digits.
+    const std::string_view texts[] = {
+        detail::LogText(static_cast<const detail::LogPart<Parts>&>(parts), digits[next++])...};
+    WriteLogLine(level, texts);
 }
 
 // Almost every message of the plug-in is written at level 1.

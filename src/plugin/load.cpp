@@ -6,7 +6,8 @@
 #include <thread>
 
 #include "loader/log.h"
-#include "plugin/os.h"
+#include "platform/loader_link.h"
+#include "platform/os.h"
 #include "plugin/worker.h"
 
 namespace pantrix {
@@ -33,8 +34,10 @@ bool WorkerStarted() {
 
 bool Load() {
     using namespace pantrix;
-    const std::string version(loader::GameVersion);
-    if (!VersionMatches(version)) {
+    // A loader that offers no version text offers no version this plug-in knows.
+    const char* const offered = LoaderGameVersion();
+    const std::string version(offered != nullptr ? offered : "");
+    if (offered == nullptr || !VersionMatches(version)) {
         Log(loader::Error, "Pantrix: Wrong version");
         return false;
     }
@@ -43,6 +46,11 @@ bool Load() {
     }
     os::SetConsoleOutputUtf8();
     Log(loader::Info, "Pantrix loading...");
+    // A loader may unload a plug-in whose Load returned false; the worker runs on in this code.
+    if (!os::PinModule()) {
+        LogInfo("[Pantrix] Could not keep pantrix.dll loaded, Pantrix stays idle");
+        return false;
+    }
     try {
         WorkerThread() = std::thread(WorkerMain);
     } catch (const std::exception& error) {

@@ -3,13 +3,14 @@
 
 #include <string_view>
 
-#if defined(_WIN32)
+// mingw builds export Load through pantrix.def instead, under Microsoft's decoration of the name.
+#if defined(_MSC_VER)
 #define PANTRIX_EXPORT __declspec(dllexport)
 #else
 #define PANTRIX_EXPORT
 #endif
 
-// Exported under its decorated C++ name. Always returns false.
+// Exported under its decorated C++ name, ?Load@@YA_NXZ. Always returns false.
 PANTRIX_EXPORT bool Load();
 
 namespace pantrix {

@@ -13,7 +13,7 @@
 #include "host/host_addresses.h"
 #include "host/refill.h"
 #include "loader/log.h"
-#include "plugin/os.h"
+#include "platform/os.h"
 
 namespace pantrix {
 namespace {

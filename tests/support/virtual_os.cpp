@@ -104,4 +104,9 @@ void SetConsoleOutputUtf8() {
     S().events.push_back("console utf8");
 }
 
+bool PinModule() {
+    S().events.push_back("pin module");
+    return true;
+}
+
 }  // namespace pantrix::os

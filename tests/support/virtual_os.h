@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/os.h"
+#include "platform/os.h"
 
 namespace virtual_os {
 
@@ -33,7 +33,7 @@ void SetEarlyWake(bool early);
 void OnSleep(std::function<void(std::chrono::milliseconds)> hook);
 
 // What happened, in order: "sleep <ms>" for SleepFor, "pause <ms>" for PlatformSleep,
-// "key <vk>" for each key query, "console utf8".
+// "key <vk>" for each key query, "console utf8", "pin module".
 const std::vector<std::string>& Events();
 // Adds an event of the test's own (e.g. a fake step's name) to the same list.
 void Record(std::string event);

@@ -64,7 +64,7 @@ TEST(Load, MismatchesLogAtLevel3AndStartNothingThenOneMatchStartsOneWorker) {
     testing_loader::SetMinLogLevel(loader::Debug);
     EXPECT_FALSE(Load());
     EXPECT_TRUE(testing_loader::Lines().empty());
-    EXPECT_THAT(virtual_os::Events(), ElementsAre("console utf8"));
+    EXPECT_THAT(virtual_os::Events(), ElementsAre("console utf8", "pin module"));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "plugin/os.h"
+#include "platform/os.h"
 
 namespace pantrix::os {
 
@@ -30,6 +30,13 @@ std::uint16_t KeyState(std::int32_t virtualKey) {
 
 void SetConsoleOutputUtf8() {
     SetConsoleOutputCP(65001);
+}
+
+bool PinModule() {
+    HMODULE self = nullptr;
+    return GetModuleHandleExW(
+               GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+               reinterpret_cast<LPCWSTR>(reinterpret_cast<const void*>(&PinModule)), &self) != 0;
 }
 
 }  // namespace pantrix::os

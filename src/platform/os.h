@@ -1,5 +1,5 @@
-// The few OS services the worker and the refill use. One Windows definition (os_windows.cpp) for
-// the plug-in; the native tests link a virtual clock and scripted keys instead.
+// The few OS services the plug-in uses. One Windows definition (os_windows.cpp) for the plug-in;
+// the native tests link a virtual clock and scripted keys instead.
 #pragma once
 
 #include <chrono>
@@ -26,6 +26,10 @@ std::uint16_t KeyState(std::int32_t virtualKey);
 
 // Switches the process's console output to UTF-8; the result does not matter.
 void SetConsoleOutputUtf8();
+
+// Keeps pantrix.dll mapped until the process ends, whatever the loader does; false when it could
+// not.
+bool PinModule();
 
 // A relative wait on the steady clock that sleeps on when it wakes early.
 inline void Wait(std::chrono::milliseconds duration) {
