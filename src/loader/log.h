@@ -32,9 +32,15 @@ inline std::string_view LogText(const std::string& text, Digits&) {
 }
 // Integers become decimal text here, so the loader's stream only ever receives bytes.
 template <class Integer>
-requires std::is_integral_v<Integer> std::string_view LogText(Integer value, Digits& digits) {
+std::string_view IntegerText(Integer value, Digits& digits) {
     const auto result = std::to_chars(digits, digits + sizeof(Digits), value);
     return std::string_view(digits, static_cast<std::size_t>(result.ptr - digits));
+}
+inline std::string_view LogText(std::int32_t value, Digits& digits) {
+    return IntegerText(value, digits);
+}
+inline std::string_view LogText(std::uint32_t value, Digits& digits) {
+    return IntegerText(value, digits);
 }
 }  // namespace detail
 
