@@ -47,7 +47,7 @@ def is_echoed(text):
 
 def wire(texts):
     """The bytes a console program receives for these log lines."""
-    return b"".join(b"console " + t.encode("latin-1") for t in texts if is_echoed(t))
+    return b"".join(b"console " + t.encode("utf-8") for t in texts if is_echoed(t))
 
 
 def plugin_lines(game, after=0):

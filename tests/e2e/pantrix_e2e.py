@@ -218,7 +218,7 @@ class Game:
         return reply
 
     def send(self, line):
-        self.process.stdin.write((line + "\n").encode("latin-1"))
+        self.process.stdin.write((line + "\n").encode("utf-8"))
         self.process.stdin.flush()
 
     def cmd(self, line, timeout=30, check=True):

@@ -25,8 +25,10 @@ SETTINGS_LINE = ("[Pantrix] Pantrix-config.json: Range is a string, not a number
 SUPPLY_LINE = ("[Pantrix] StageCoordList.json: skipped 1 supply points that are not an array of "
                "three numbers, the first in stg150Camp")
 
-# The host's demo setouts 0 to 3, and two more; every other setout is empty.
-NAMES = {0: "Potions", 1: "Hunt", 2: "Traps", 3: "Ammo", 5: "Five", 79: "Last"}
+# The host's demo setouts 0 to 3, and two more; every other setout is empty. The last one's name is
+# UTF-8, as the game stores names: it must reach the log and the link byte for byte.
+LAST_NAME = "\u03a9\u30e1\u30ac \u00fc\u00df \u88c5\u5099"
+NAMES = {0: "Potions", 1: "Hunt", 2: "Traps", 3: "Ammo", 5: "Five", 79: LAST_NAME}
 
 
 def report(setout):
@@ -100,7 +102,7 @@ class ConsoleSession(unittest.TestCase):
 
     def test_start_up_every_command_and_a_reload_of_changed_files(self):
         game = self.game
-        for line in ("setout 5 name Five", "setout 5 items 1:1", "setout 79 name Last",
+        for line in ("setout 5 name Five", "setout 5 items 1:1", f"setout 79 name {LAST_NAME}",
                      "setout 79 items 2:2"):
             game.cmd(line)
         self.assertTrue(game.console_connected(timeout=60), "the plug-in did not connect")
