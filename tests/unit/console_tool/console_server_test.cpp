@@ -8,6 +8,7 @@
 #include <future>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "console_harness.h"
 #include "send_client.h"
@@ -173,6 +174,40 @@ TEST(ConsoleServerTest, SendHandsACommandOverAndPrintsTheReportsThatFollow) {
     CapturedOutput refused;
     EXPECT_EQ(RunSend(console.controlPort, "set 99", false, refused.Sinks()), 1);
     EXPECT_TRUE(refused.WaitFor("Not sent: setout 99 does not exist"));
+}
+
+TEST(ConsoleServerTest, TurnsAwaySendConnectionsBeyondTheCapAtOnce) {
+    ConsoleOptions options;
+    options.controlSessions = 2;
+    RunningConsole console(options);
+    PlugInClient plugin(console.port);
+    ASSERT_TRUE(console.output.WaitFor("Plug-in connected"));
+    // Two programs that connect and say nothing fill the cap.
+    PlugInClient idle(console.controlPort);
+    PlugInClient alsoIdle(console.controlPort);
+
+    CapturedOutput refused;
+    EXPECT_EQ(RunSend(console.controlPort, "set 1", false, refused.Sinks()), 1);
+    EXPECT_TRUE(console.output.WaitFor("Turned away a connection to port"));
+
+    // A place comes free when one of them goes; the console notices that in its own time.
+    idle.Close();
+    int code = 1;
+    for (int attempt = 0; attempt < 100 && code != 0; ++attempt) {
+        CapturedOutput sent;
+        code = RunSend(console.controlPort, "set 2", false, sent.Sinks());
+        if (code != 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(plugin.Receive(13), "pantrix set 2");
+    // One line for the whole run of refusals.
+    std::size_t said = 0;
+    for (const std::string& line : console.output.Out()) {
+        said += line.find("Turned away a connection to port") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(said, 1U);
 }
 
 TEST(ConsoleServerTest, SendFailsWhenNoConsoleRuns) {
