@@ -385,8 +385,8 @@ void Console::AcceptFailed(AcceptRetry& retry, const tcp::acceptor& acceptor,
     });
 }
 
-// Without reading its request: a program that holds connections open and says nothing gets no
-// more of them. A waiting "send" learns why, as long as the answer fits in the socket's buffer.
+// Closed at once with its request unread, so that connections beyond the cap cost nothing. A
+// waiting "send" still learns why, as the answer fits in the empty buffer of a new socket.
 void Console::TurnAway(tcp::socket socket) {
     const std::string busy = "the console is busy: " + std::to_string(*controlSessions_) +
                              " other programs are connected to it. Try again in a few seconds.";
