@@ -1,5 +1,6 @@
 #include "console_server.h"
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <fstream>
@@ -62,6 +63,23 @@ asio::error_code Listen(tcp::acceptor& acceptor, const tcp::endpoint& endpoint) 
 
 constexpr std::chrono::seconds kControlRequestTime{10};
 
+// An accept that fails (out of file handles, say) fails again at once for as long as the cause
+// lasts, so the next try waits, longer while the failures go on.
+constexpr std::chrono::milliseconds kFirstAcceptRetry{50};
+constexpr std::chrono::milliseconds kLastAcceptRetry{1000};
+
+struct AcceptRetry {
+    explicit AcceptRetry(asio::io_context& context) : timer(context) {}
+    asio::steady_timer timer;
+    std::chrono::milliseconds delay{0};  // 0 while accepting works
+};
+
+std::string PortText(const tcp::acceptor& acceptor) {
+    asio::error_code error;
+    const tcp::endpoint local = acceptor.local_endpoint(error);
+    return error ? std::string("?") : std::to_string(local.port());
+}
+
 std::string JsonText(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -71,8 +89,16 @@ class Console;
 // A program that ran "pantrix-console send": one command line in, JSON lines out.
 class ControlSession : public std::enable_shared_from_this<ControlSession> {
   public:
-    ControlSession(Console& console, tcp::socket socket)
-        : console_(console), socket_(std::move(socket)), window_(socket_.get_executor()) {}
+    ControlSession(Console& console, tcp::socket socket, std::shared_ptr<std::size_t> openCount)
+        : console_(console),
+          socket_(std::move(socket)),
+          window_(socket_.get_executor()),
+          openCount_(std::move(openCount)) {
+        ++*openCount_;
+    }
+    ~ControlSession() { --*openCount_; }
+    ControlSession(const ControlSession&) = delete;
+    ControlSession& operator=(const ControlSession&) = delete;
 
     void Start();
     void Post(std::string line);
@@ -87,6 +113,8 @@ class ControlSession : public std::enable_shared_from_this<ControlSession> {
     Console& console_;
     tcp::socket socket_;
     asio::steady_timer window_;
+    // Shared with the console, which may be gone when the last session ends.
+    std::shared_ptr<std::size_t> openCount_;
     std::string request_;
     std::deque<std::string> outbox_;
     bool writing_ = false;
@@ -101,6 +129,8 @@ class Console {
           output_(output),
           pluginAcceptor_(context),
           controlAcceptor_(context),
+          pluginRetry_(context),
+          controlRetry_(context),
           quietTimer_(context),
           gapTimer_(context) {}
 
@@ -113,6 +143,9 @@ class Console {
     void Status(const std::string& text);
     void AcceptPlugin();
     void AcceptControl();
+    void AcceptFailed(AcceptRetry& retry, const tcp::acceptor& acceptor,
+                      const asio::error_code& error, void (Console::*accept)());
+    void TurnAway(tcp::socket socket);
     void ReadPlugin();
     void Disconnected(const asio::error_code& error);
     void Show(const std::vector<Piece>& pieces);
@@ -126,6 +159,10 @@ class Console {
     std::ofstream log_;
     tcp::acceptor pluginAcceptor_;
     tcp::acceptor controlAcceptor_;
+    AcceptRetry pluginRetry_;
+    AcceptRetry controlRetry_;
+    std::shared_ptr<std::size_t> controlSessions_ = std::make_shared<std::size_t>(0);
+    bool turningAway_ = false;  // said so since the last time no "send" connection was open
 
     std::unique_ptr<tcp::socket> plugin_;
     std::uint64_t generation_ = 0;  // changes with each connection, so stale handlers do nothing
@@ -288,8 +325,11 @@ void Console::AcceptPlugin() {
             return;
         }
         if (error) {
-            Status("A connection failed while it was accepted: " + error.message());
-        } else if (plugin_) {
+            AcceptFailed(pluginRetry_, pluginAcceptor_, error, &Console::AcceptPlugin);
+            return;
+        }
+        pluginRetry_.delay = {};
+        if (plugin_) {
             // The plug-in connects once per game start; keep the one that is talking.
             Status("Turned away a second connection from " + PeerText(socket) +
                    ": the plug-in at " + PeerText(*plugin_) + " is still connected.");
@@ -310,11 +350,59 @@ void Console::AcceptControl() {
         if (error == asio::error::operation_aborted) {
             return;
         }
-        if (!error) {
-            std::make_shared<ControlSession>(*this, std::move(socket))->Start();
+        if (error) {
+            AcceptFailed(controlRetry_, controlAcceptor_, error, &Console::AcceptControl);
+            return;
+        }
+        controlRetry_.delay = {};
+        if (*controlSessions_ == 0) {
+            turningAway_ = false;
+        }
+        if (*controlSessions_ >= options_.controlSessions) {
+            TurnAway(std::move(socket));
+        } else {
+            std::make_shared<ControlSession>(*this, std::move(socket), controlSessions_)->Start();
         }
         AcceptControl();
     });
+}
+
+void Console::AcceptFailed(AcceptRetry& retry, const tcp::acceptor& acceptor,
+                           const asio::error_code& error, void (Console::*accept)()) {
+    if (retry.delay == std::chrono::milliseconds::zero()) {
+        Status("A connection to port " + PortText(acceptor) +
+               " failed while it was accepted: " + error.message() +
+               ". Trying again less often until one is accepted; further failures are not shown.");
+        retry.delay = kFirstAcceptRetry;
+    } else {
+        retry.delay = std::min(retry.delay * 2, kLastAcceptRetry);
+    }
+    retry.timer.expires_after(retry.delay);
+    retry.timer.async_wait([this, accept](const asio::error_code& timerError) {
+        if (!timerError) {
+            (this->*accept)();
+        }
+    });
+}
+
+// Closed at once with its request unread, so that connections beyond the cap cost nothing. A
+// waiting "send" still learns why, as the answer fits in the empty buffer of a new socket.
+void Console::TurnAway(tcp::socket socket) {
+    const std::string busy = "the console is busy: " + std::to_string(*controlSessions_) +
+                             " other programs are connected to it. Try again in a few seconds.";
+    if (!turningAway_) {
+        turningAway_ = true;
+        Status("Turned away a connection to port " + PortText(controlAcceptor_) + ": " +
+               std::to_string(*controlSessions_) +
+               " programs are connected to it already, the most it takes at once. More are "
+               "turned away, without a line each, until they have all finished.");
+    }
+    asio::error_code ignored;
+    const std::string answer = JsonText({{"ok", false}, {"error", busy}}) + "\n";
+    socket.non_blocking(true, ignored);
+    socket.write_some(asio::buffer(answer), ignored);
+    socket.shutdown(tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
 }
 
 void Console::ReadPlugin() {
@@ -474,6 +562,8 @@ void Console::Stop() {
     asio::error_code ignored;
     pluginAcceptor_.close(ignored);
     controlAcceptor_.close(ignored);
+    pluginRetry_.timer.cancel();
+    controlRetry_.timer.cancel();
     if (plugin_) {
         plugin_->close(ignored);
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -19,6 +20,9 @@ struct ConsoleOptions {
     // together than this could arrive in one receive, and it would carry out only the first.
     std::chrono::milliseconds commandGap{300};
     std::chrono::milliseconds sendWindow{1000};  // how long "send" gets the reports that follow
+    // Open connections for "send" at most; more are turned away at once. Each holds a file
+    // handle for up to 10 s, and idle ones must not use up what the plug-in's connection needs.
+    std::size_t controlSessions = 16;
     bool json = false;
     bool colour = false;
     std::string logPath;

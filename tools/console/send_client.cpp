@@ -52,23 +52,26 @@ int RunSend(std::uint16_t controlPort, const std::string& command, bool json,
             const auto ok = object->find("ok");
             accepted = ok != object->end() && ok->is_boolean() && ok->get<bool>();
             if (json) {
-                output.out(line);
+                output.out(EscapeJsonLine(line));
             } else if (*accepted) {
-                output.out("Sent: " + StringField(*object, "sent"));
+                // As the console shows it: "sent" is the command itself, the other fields hold
+                // text the console has escaped already.
+                output.out("Sent: " + EscapeText(StringField(*object, "sent")));
             }
             if (!*accepted) {
-                output.err("Not sent: " + StringField(*object, "error"));
+                output.err("Not sent: " + EscapeUnsafe(StringField(*object, "error")));
             }
             return;
         }
         if (json) {
-            output.out(line);
+            output.out(EscapeJsonLine(line));
         } else {
             const std::string time = StringField(*object, "time");
             // The date is left out on screen, as in the console.
             const std::size_t blank = time.find(' ');
-            output.out("[" + (blank == std::string::npos ? time : time.substr(blank + 1)) + "] " +
-                       StringField(*object, "text"));
+            output.out("[" +
+                       EscapeUnsafe(blank == std::string::npos ? time : time.substr(blank + 1)) +
+                       "] " + EscapeUnsafe(StringField(*object, "text")));
         }
     };
 

@@ -7,7 +7,10 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <ostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "console_harness.h"
 #include "send_client.h"
@@ -109,10 +112,15 @@ TEST(ConsoleServerTest, ShowsHostileBytesEscapedAndKeepsRunning) {
     ASSERT_TRUE(console.output.WaitFor("Plug-in connected"));
     plugin.Send(std::string("\x16\x03\x01\0garbage", 11));
     plugin.Send("console [Pantrix] Pantrix form Set1 [\x1b[2J\xff\xfe]");
+    // A setout name that would show the rest of its line reversed.
+    plugin.Send(
+        "console [Pantrix] Pantrix form Set2 [\xE2\x80\xAE"
+        "kcah]");
     plugin.Send(std::string(200 * 1024, 'z'));
     plugin.Send("console " + kEmpty);
     EXPECT_TRUE(console.output.WaitFor("(bytes outside a report) \\x16\\x03\\x01\\x00garbage"));
     EXPECT_TRUE(console.output.WaitFor("[Pantrix] Pantrix form Set1 [\\x1B[2J\\xFF\\xFE]"));
+    EXPECT_TRUE(console.output.WaitFor("[Pantrix] Pantrix form Set2 [\\xE2\\x80\\xAEkcah]"));
     EXPECT_TRUE(console.output.WaitFor("] " + kEmpty));
     for (const std::string& line : console.output.Out()) {
         EXPECT_EQ(line.find('\x1b'), std::string::npos);
@@ -174,6 +182,110 @@ TEST(ConsoleServerTest, SendHandsACommandOverAndPrintsTheReportsThatFollow) {
     EXPECT_EQ(RunSend(console.controlPort, "set 99", false, refused.Sinks()), 1);
     EXPECT_TRUE(refused.WaitFor("Not sent: setout 99 does not exist"));
 }
+
+TEST(ConsoleServerTest, TurnsAwaySendConnectionsBeyondTheCapAtOnce) {
+    ConsoleOptions options;
+    options.controlSessions = 2;
+    RunningConsole console(options);
+    PlugInClient plugin(console.port);
+    ASSERT_TRUE(console.output.WaitFor("Plug-in connected"));
+    // Two programs that connect and say nothing fill the cap.
+    PlugInClient idle(console.controlPort);
+    PlugInClient alsoIdle(console.controlPort);
+
+    CapturedOutput refused;
+    EXPECT_EQ(RunSend(console.controlPort, "set 1", false, refused.Sinks()), 1);
+    EXPECT_TRUE(console.output.WaitFor("Turned away a connection to port"));
+
+    // A place comes free when one of them goes; the console notices that in its own time.
+    idle.Close();
+    int code = 1;
+    for (int attempt = 0; attempt < 100 && code != 0; ++attempt) {
+        CapturedOutput sent;
+        code = RunSend(console.controlPort, "set 2", false, sent.Sinks());
+        if (code != 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(plugin.Receive(13), "pantrix set 2");
+    // One line for the whole run of refusals.
+    std::size_t said = 0;
+    for (const std::string& line : console.output.Out()) {
+        said += line.find("Turned away a connection to port") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(said, 1U);
+}
+
+// Something else on the control port: answers one request with `answer`, then closes.
+struct FakeConsole {
+    explicit FakeConsole(std::string answer) {
+        server = std::thread([this, answer = std::move(answer)] {
+            asio::error_code error;
+            asio::ip::tcp::socket socket = acceptor.accept(error);
+            std::string request;
+            asio::read_until(socket, asio::dynamic_buffer(request), '\n', error);
+            asio::write(socket, asio::buffer(answer), error);
+            socket.shutdown(asio::ip::tcp::socket::shutdown_both, error);
+        });
+    }
+    ~FakeConsole() { server.join(); }
+
+    asio::io_context context;
+    asio::ip::tcp::acceptor acceptor{context,
+                                     asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0)};
+    const std::uint16_t port = acceptor.local_endpoint().port();
+    std::thread server;
+};
+
+struct FakeAnswerCase {
+    const char* name;
+    bool json;
+    std::string answer;
+    std::vector<std::string> out;
+    std::vector<std::string> err;
+};
+
+void PrintTo(const FakeAnswerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const FakeAnswerCase kFakeAnswers[] = {
+    {"sent_and_report",
+     false,
+     R"({"ok":true,"sent":"pantrix set 5\u001b[2J\nSent: pantrix set 9"})"
+     "\n"
+     R"({"time":"2024-05-01 20:16:10.611\u001b]0;x\u0007","text":"[Pantrix] )"
+     "\xE2\x80\xAE"
+     R"(evil\r"})"
+     "\n",
+     {R"(Sent: pantrix set 5\x1B[2J\x0ASent: pantrix set 9)",
+      R"([20:16:10.611\x1B]0;x\x07] [Pantrix] \xE2\x80\xAEevil\x0D)"},
+     {}},
+    {"error",
+     false,
+     "{\"ok\":false,\"error\":\"\\u001b[31mfake\xC2\x9B\"}\n",
+     {},
+     {R"(Not sent: \x1B[31mfake\xC2\x9B)"}},
+    {"json",
+     true,
+     "{\"ok\":true,\r\"sent\":\"pantrix set 5\xE2\x80\xAE\"}\n",
+     {R"({"ok":true, "sent":"pantrix set 5\u202e"})"},
+     {}},
+};
+
+class FakeAnswerTest : public testing::TestWithParam<FakeAnswerCase> {};
+
+TEST_P(FakeAnswerTest, SendShowsTheAnswerEscaped) {
+    const FakeAnswerCase& c = GetParam();
+    FakeConsole fake(c.answer);
+    CapturedOutput output;
+    RunSend(fake.port, "set 5", c.json, output.Sinks());
+    EXPECT_EQ(output.Out(), c.out);
+    EXPECT_EQ(output.Err(), c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, FakeAnswerTest, testing::ValuesIn(kFakeAnswers));
 
 TEST(ConsoleServerTest, SendFailsWhenNoConsoleRuns) {
     CapturedOutput output;
