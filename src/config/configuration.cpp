@@ -13,7 +13,7 @@ void LoadConfigurationFrom(const std::filesystem::path& pluginsFolder) {
     if (last.content == LastSetoutFile::Content::Missing) {
         LogInfo("[Pantrix] NO PantrixLastSet.log");
         WriteLastSetout(pluginsFolder, 0);  // a failure stays silent, as in SaveLastSetout
-    } else {
+    } else if (last.content != LastSetoutFile::Content::Unreadable) {  // the reader said why
         if (last.content == LastSetoutFile::Content::Setout) {
             g_currentSetout = last.setout;
         }

@@ -2,7 +2,9 @@
 
 #include <fstream>
 #include <string>
+#include <string_view>
 
+#include "config/file_text.h"
 #include "config/files.h"
 #include "host/memory_map.h"
 #include "loader/log.h"
@@ -29,22 +31,46 @@ LastSetoutFile ReadLastSetoutFile(const std::filesystem::path& pluginsFolder) {
     constexpr std::size_t kShownDigits = 20;
 
     LastSetoutFile result;
-    std::ifstream file(pluginsFolder / kLastSetoutFileName);
-    if (!file.is_open()) {
+    const FileText file = ReadFileText(pluginsFolder / kLastSetoutFileName);
+    if (file.status == FileText::Status::Missing) {
         return result;
     }
-    int c = file.get();
-    while (IsSpace(c)) {
-        c = file.get();
+    std::string_view text = file.bytes;
+    std::string problem = file.problem;
+    // Editors that save "Unicode" write UTF-16 with a byte-order mark; read byte by byte, it would
+    // give setout 0, and the next save would overwrite the player's number.
+    if (file.status == FileText::Status::Read &&
+        (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"))) {
+        problem = "UTF-16 text, which Pantrix cannot read (save it as UTF-8)";
     }
-    if (c == std::ifstream::traits_type::eof()) {
+    if (!problem.empty()) {
+        result.content = Content::Unreadable;
+        LogInfo("[Pantrix] PantrixLastSet.log: ", problem,
+                file.status == FileText::Status::NotAFile
+                    ? "; the last setout can be neither read nor saved"
+                    : "; the current setout stays");
+        return result;
+    }
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);  // the UTF-8 byte-order mark some editors put first
+    }
+
+    std::size_t at = 0;
+    const auto next = [&]() -> int {
+        return at < text.size() ? static_cast<unsigned char>(text[at++]) : -1;
+    };
+    int c = next();
+    while (IsSpace(c)) {
+        c = next();
+    }
+    if (c == -1) {
         result.content = Content::Blank;
         return result;
     }
     std::string written;
     if (c == '+' || c == '-') {
         written += static_cast<char>(c);
-        c = file.get();
+        c = next();
     }
     result.content = Content::Setout;
     if (!IsDigit(c)) {
@@ -54,7 +80,7 @@ LastSetoutFile ReadLastSetoutFile(const std::filesystem::path& pluginsFolder) {
     // growing there instead of overflowing.
     std::int64_t value = 0;
     std::size_t digits = 0;
-    for (; IsDigit(c); c = file.get(), ++digits) {
+    for (; IsDigit(c); c = next(), ++digits) {
         if (value <= 1000) {
             value = value * 10 + (c - '0');
         }

@@ -17,6 +17,7 @@ struct LastSetoutFile {
         Blank,       // empty or only white space: the current number stays
         Setout,      // `setout` is the number to use, 0..79 (0 when no digit follows the sign)
         OutOfRange,  // a number outside 0..79, refused: the current number stays
+        Unreadable,  // not a regular file, too large or UTF-16: not read, the current number stays
     };
     Content content = Content::Missing;
     std::int32_t setout = 0;
@@ -24,10 +25,10 @@ struct LastSetoutFile {
     std::string written;
 };
 
-// Reads "PantrixLastSet.log" in `pluginsFolder` the way the load does: white space skipped, an
-// optional sign, decimal digits up to the first other byte; the rest is not read. Logs one line
-// for a refused number; never creates or changes the file (a missing file is only reported in
-// the result).
+// Reads "PantrixLastSet.log" in `pluginsFolder` the way the load does: a UTF-8 byte-order mark
+// and white space skipped, an optional sign, decimal digits up to the first other byte; the rest
+// is not read. Logs one line for a refused number and one for an unreadable file; never creates
+// or changes the file (a missing file is only reported in the result).
 LastSetoutFile ReadLastSetoutFile(const std::filesystem::path& pluginsFolder);
 
 // Rewrites "PantrixLastSet.log" in `pluginsFolder` to hold `number` in decimal, with nothing before

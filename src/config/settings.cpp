@@ -1,13 +1,14 @@
 #include "config/settings.h"
 
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "config/file_text.h"
 #include "config/files.h"
 #include "config/json_problems.h"
 #include "host/memory_map.h"
@@ -23,9 +24,10 @@ using nlohmann::json;
 
 constexpr const char* kProblem = "[Pantrix] Pantrix-config.json: ";
 
-// Any number, truncated toward zero, or true/false as 1/0; nothing outside the 32-bit signed
-// range (the library's own conversion would wrap 4294967297 to 1).
-std::optional<std::int32_t> ToInt32(const json& value) {
+}  // namespace
+
+// The library's own conversion would wrap 4294967297 to 1.
+std::optional<std::int32_t> SettingsInteger(const json& value) {
     constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
     constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
     if (value.is_boolean()) {
@@ -50,6 +52,8 @@ std::optional<std::int32_t> ToInt32(const json& value) {
     return std::nullopt;
 }
 
+namespace {
+
 // `field` holds its default on entry and keeps it unless the member is usable.
 void ReadBool(const json& file, const char* key, bool& field) {
     const auto member = file.find(key);
@@ -70,7 +74,7 @@ void ReadInt(const json& file, const char* key, std::int32_t& field) {
     if (member == file.end()) {
         return;
     }
-    if (const auto number = ToInt32(*member)) {
+    if (const auto number = SettingsInteger(*member)) {
         field = *number;
         return;
     }
@@ -81,24 +85,33 @@ void ReadInt(const json& file, const char* key, std::int32_t& field) {
 
 }  // namespace
 
-Settings ReadSettings(const std::filesystem::path& pluginsFolder) {
-    Settings settings;
-    std::ifstream stream(pluginsFolder / kSettingsFileName);
-    if (!stream.is_open()) {
-        return settings;
+std::optional<json> ReadSettingsObject(const std::filesystem::path& pluginsFolder) {
+    const FileText text = ReadFileText(pluginsFolder / kSettingsFileName);
+    if (text.status == FileText::Status::Missing) {
+        return std::nullopt;
     }
+    if (text.status != FileText::Status::Read) {
+        LogInfo(kProblem, text.problem, ", using defaults");
+        return std::nullopt;
+    }
+    std::istringstream stream(text.bytes);
     json file;
     try {
         stream >> file;  // one value; text after it is not read
     } catch (const json::exception& error) {
         LogInfo(kProblem, DescribeJsonError(error), ", using defaults");
-        return settings;
+        return std::nullopt;
     }
     if (!file.is_object()) {
         LogInfo(kProblem, "the top level is " + DescribeJsonValue(file) + ", not an object",
                 ", using defaults");
-        return settings;
+        return std::nullopt;
     }
+    return file;
+}
+
+Settings SettingsFrom(const json& file) {
+    Settings settings;
     ReadBool(file, "NoStock", settings.NoStock);
     ReadBool(file, "LimitRange", settings.LimitRange);
     ReadInt(file, "Range", settings.Range);
@@ -113,6 +126,11 @@ Settings ReadSettings(const std::filesystem::path& pluginsFolder) {
         settings.DefaultSetout = defaultSetout;
     }
     return settings;
+}
+
+Settings ReadSettings(const std::filesystem::path& pluginsFolder) {
+    const std::optional<json> file = ReadSettingsObject(pluginsFolder);
+    return file ? SettingsFrom(*file) : Settings();
 }
 
 }  // namespace pantrix

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace pantrix {
 
@@ -19,14 +22,26 @@ extern Settings g_settings;
 
 // Reads "Pantrix-config.json" in `pluginsFolder`. A missing file gives all defaults and logs
 // nothing. Wrong content never throws and always leaves usable values, with one log line per
-// problem: a file that is not JSON or whose top level is not an object gives all defaults; a key
-// of the wrong type, an integer outside the 32-bit signed range or a DefaultSetout outside 0..79
-// gives that key its default. Creates and changes no file.
+// problem: a file that is not a regular file, is larger than kMaxFileBytes, is not JSON or whose
+// top level is not an object gives all defaults; a key of the wrong type, an integer outside the
+// 32-bit signed range or a DefaultSetout outside 0..79 gives that key its default. Creates and
+// changes no file.
 Settings ReadSettings(const std::filesystem::path& pluginsFolder);
+
+// ReadSettings in two steps, for a caller that looks at the members as written. The file's top
+// level object, or nothing when the file is missing (no log line) or unusable (one log line).
+std::optional<nlohmann::json> ReadSettingsObject(const std::filesystem::path& pluginsFolder);
+// The six values from that object, with one log line per unusable member.
+Settings SettingsFrom(const nlohmann::json& object);
+
+// How an integer setting reads a member: any number truncated toward zero, or true/false as 1/0.
+// Nothing for another type or a value outside the 32-bit signed range.
+std::optional<std::int32_t> SettingsInteger(const nlohmann::json& value);
 
 // The plug-in's configuration load from `pluginsFolder`: g_settings from the settings file, then
 // g_currentSetout from the last setout file (logging "[Pantrix] NO PantrixLastSet.log" and creating
-// it holding "0" when it cannot be opened, else "[Pantrix] PantrixLastSet " and the number), then
+// it holding "0" when it cannot be opened, only the reader's line when it is unreadable, else
+// "[Pantrix] PantrixLastSet " and the number), then
 // g_supplyPointList, which a missing or unusable file leaves as it was. Each step reads its own
 // file; none depends on another's result.
 void LoadConfigurationFrom(const std::filesystem::path& pluginsFolder);

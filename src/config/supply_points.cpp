@@ -1,8 +1,9 @@
 #include "config/supply_points.h"
 
-#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "config/file_text.h"
 #include "config/files.h"
 #include "config/json_problems.h"
 #include "loader/log.h"
@@ -63,10 +64,15 @@ std::vector<SupplyPoint> SupplyPointsForStage(const json& list, std::uint32_t st
 }
 
 std::optional<json> ReadSupplyPointList(const std::filesystem::path& pluginsFolder) {
-    std::ifstream stream(pluginsFolder / kSupplyPointFileName);
-    if (!stream.is_open()) {
+    const FileText text = ReadFileText(pluginsFolder / kSupplyPointFileName);
+    if (text.status == FileText::Status::Missing) {
         return std::nullopt;
     }
+    if (text.status != FileText::Status::Read) {
+        LogInfo(kProblem, text.problem, ", keeping the earlier list");
+        return std::nullopt;
+    }
+    std::istringstream stream(text.bytes);
     json list;
     try {
         stream >> list;  // one value; text after it is not read

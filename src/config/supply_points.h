@@ -26,9 +26,10 @@ struct SupplyPoint {
 std::vector<SupplyPoint> SupplyPointsForStage(const nlohmann::json& list, std::uint32_t stageId);
 
 // Reads "StageCoordList.json" in `pluginsFolder`. Nothing when the file cannot be opened (no log
-// line), is not JSON or its top level is not an object (one log line each): the caller keeps the
-// list it had. A list that is used but has members or points that the lookup skips for stages
-// 101..199 gets one log line with their count. Creates and changes no file.
+// line), is not a regular file, is larger than kMaxFileBytes, is not JSON or its top level is not
+// an object (one log line each): the caller keeps the list it had. A list that is used but has
+// members or points that the lookup skips for stages 101..199 gets one log line with their count.
+// Creates and changes no file.
 std::optional<nlohmann::json> ReadSupplyPointList(const std::filesystem::path& pluginsFolder);
 
 }  // namespace pantrix

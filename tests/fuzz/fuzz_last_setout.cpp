@@ -1,5 +1,6 @@
-// The last setout reader on any file content, against a plain model of the format: white space,
-// an optional sign, digits; numbers outside 0..79 refused whatever their length.
+// The last setout reader on any file content, against a plain model of the format: a UTF-8
+// byte-order mark, white space, an optional sign, digits; numbers outside 0..79 refused whatever
+// their length; UTF-16 text not read.
 #include <cstdlib>
 #include <string>
 
@@ -21,7 +22,10 @@ bool IsDigit(char c) {
 
 // The expected content and setout, worked out on the digits as text.
 std::pair<Content, std::int32_t> Model(const std::string& text) {
-    std::size_t at = 0;
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+        return {Content::Unreadable, 0};  // UTF-16
+    }
+    std::size_t at = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     while (at < text.size() && IsSpace(text[at])) {
         ++at;
     }
@@ -61,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     const std::size_t lines = testing_loader::Lines().size();
-    if (lines != (content == Content::OutOfRange ? 1u : 0u)) {
+    const bool logged = content == Content::OutOfRange || content == Content::Unreadable;
+    if (lines != (logged ? 1u : 0u)) {
         std::abort();
     }
 

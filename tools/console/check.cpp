@@ -13,6 +13,7 @@
 #include "config/settings.h"
 #include "config/supply_points.h"
 #include "escape.h"
+#include "settings_warnings.h"
 
 namespace pantrix::tool {
 
@@ -26,9 +27,10 @@ std::string PathText(const std::filesystem::path& path) {
     return EscapeText(reinterpret_cast<const char*>(path.generic_u8string().c_str()));
 }
 
-bool IsFile(const std::filesystem::path& path) {
+// Whatever it is: a folder or a named pipe in a file's place is the readers' problem to report.
+bool Exists(const std::filesystem::path& path) {
     std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
+    return std::filesystem::status(path, error).type() != std::filesystem::file_type::not_found;
 }
 
 std::string Number(float value) {
@@ -42,32 +44,43 @@ std::string Padded(std::string text, std::size_t width) {
     return text;
 }
 
-// Prints the problems the last reader logged and counts them.
-class Problems {
+// Prints the problems the last reader logged and the warnings of the checks, and counts them.
+class Findings {
   public:
-    Problems(const ConsoleOutput& output, const TakeLogLines& takeLog)
+    Findings(const ConsoleOutput& output, const TakeLogLines& takeLog)
         : output_(output), takeLog_(takeLog) {}
 
-    void Collect() {
+    void CollectProblems() {
         for (const std::string& line : takeLog_()) {
             output_.out("  problem: " + EscapeText(line));
-            ++count_;
+            ++problems_;
         }
     }
-    int Count() const { return count_; }
+    void Warn(const std::string& text) {
+        output_.out("  warning: " + EscapeText(text));
+        ++warnings_;
+    }
+    int Problems() const { return problems_; }
+    int Warnings() const { return warnings_; }
 
   private:
     const ConsoleOutput& output_;
     const TakeLogLines& takeLog_;
-    int count_ = 0;
+    int problems_ = 0;
+    int warnings_ = 0;
 };
 
+std::string Count(int count, const char* what) {
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
 void CheckSettings(const std::filesystem::path& folder, const ConsoleOutput& output,
-                   Problems& problems) {
-    const bool found = IsFile(folder / kSettingsFileName);
+                   Findings& findings) {
+    const bool found = Exists(folder / kSettingsFileName);
     output.out(std::string(kSettingsFileName) +
                (found ? "" : ": not found, so every setting has its default"));
-    const Settings settings = ReadSettings(folder);
+    const std::optional<nlohmann::json> object = ReadSettingsObject(folder);
+    const Settings settings = object ? SettingsFrom(*object) : Settings();
     const auto show = [&output](const char* name, const std::string& value) {
         output.out("  " + Padded(name, 18) + value);
     };
@@ -77,11 +90,16 @@ void CheckSettings(const std::filesystem::path& folder, const ConsoleOutput& out
     show("KeyPantrix", std::to_string(settings.KeyPantrix));
     show("KeyPantrixDefault", std::to_string(settings.KeyPantrixDefault));
     show("DefaultSetout", std::to_string(settings.DefaultSetout));
-    problems.Collect();
+    findings.CollectProblems();
+    if (object) {
+        for (const std::string& warning : SettingsWarnings(*object, settings)) {
+            findings.Warn(warning);
+        }
+    }
 }
 
 void CheckLastSetout(const std::filesystem::path& folder, const ConsoleOutput& output,
-                     Problems& problems) {
+                     Findings& findings) {
     const LastSetoutFile last = ReadLastSetoutFile(folder);
     const std::string name = kLastSetoutFileName;
     switch (last.content) {
@@ -100,14 +118,17 @@ void CheckLastSetout(const std::filesystem::path& folder, const ConsoleOutput& o
             output.out(name + ": holds " + EscapeText(last.written) +
                        ", which is no setout (0 to 79); the plug-in keeps setout 0");
             break;
+        case LastSetoutFile::Content::Unreadable:
+            output.out(name + ": not read, so the plug-in starts with setout 0");
+            break;
     }
-    problems.Collect();
+    findings.CollectProblems();
 }
 
 void CheckSupplyPoints(const std::filesystem::path& folder, const ConsoleOutput& output,
-                       Problems& problems) {
+                       Findings& findings) {
     const std::string name = kSupplyPointFileName;
-    const bool found = IsFile(folder / kSupplyPointFileName);
+    const bool found = Exists(folder / kSupplyPointFileName);
     const std::optional<nlohmann::json> list = ReadSupplyPointList(folder);
     if (!found) {
         output.out(name + ": not found; with LimitRange on, no refill works in stages 101 to 199");
@@ -115,7 +136,7 @@ void CheckSupplyPoints(const std::filesystem::path& folder, const ConsoleOutput&
     }
     if (!list) {
         output.out(name + ": not used");
-        problems.Collect();
+        findings.CollectProblems();
         return;
     }
     std::vector<std::string> stages;
@@ -141,7 +162,7 @@ void CheckSupplyPoints(const std::filesystem::path& folder, const ConsoleOutput&
     for (const std::string& line : stages) {
         output.out(line);
     }
-    problems.Collect();
+    findings.CollectProblems();
 }
 
 }  // namespace
@@ -157,17 +178,26 @@ int RunCheck(const std::filesystem::path& gameFolder, const ConsoleOutput& outpu
     }
     output.out("The plug-in's files in " + PathText(folder) + ":");
     takeLog();  // nothing before the readers counts
-    Problems problems(output, takeLog);
-    CheckSettings(folder, output, problems);
-    CheckLastSetout(folder, output, problems);
-    CheckSupplyPoints(folder, output, problems);
-    if (problems.Count() == 0) {
+    Findings findings(output, takeLog);
+    CheckSettings(folder, output, findings);
+    CheckLastSetout(folder, output, findings);
+    CheckSupplyPoints(folder, output, findings);
+    const int problems = findings.Problems();
+    const int warnings = findings.Warnings();
+    if (problems == 0 && warnings == 0) {
         output.out("No problems found.");
         return 0;
     }
-    output.out(std::to_string(problems.Count()) +
-               (problems.Count() == 1 ? " problem" : " problems") +
-               " found; the plug-in logs the same in the loader's log.");
+    if (warnings == 0) {
+        output.out(Count(problems, "problem") +
+                   " found; the plug-in logs the same in the loader's log.");
+    } else if (problems == 0) {
+        output.out(Count(warnings, "warning") +
+                   " found; the plug-in uses these values as shown and logs nothing about them.");
+    } else {
+        output.out(Count(problems, "problem") + " and " + Count(warnings, "warning") +
+                   " found; the plug-in logs the problems in the loader's log, not the warnings.");
+    }
     return 1;
 }
 

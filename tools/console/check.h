@@ -13,8 +13,9 @@ namespace pantrix::tool {
 /// The log lines the plug-in's readers wrote since the last call.
 using TakeLogLines = std::function<std::vector<std::string>()>;
 
-/// Prints what the plug-in would load from GAME_FOLDER/nativePC/plugins/ with its own readers and
-/// every problem they log. Changes no file. Returns 0 when there is no problem, 1 otherwise.
+/// Prints what the plug-in would load from GAME_FOLDER/nativePC/plugins/ with its own readers,
+/// every problem they log, and a warning for each setting that is read but almost surely a mistake.
+/// Opens only regular files and changes none. Returns 0 when nothing was found, 1 otherwise.
 int RunCheck(const std::filesystem::path& gameFolder, const ConsoleOutput& output,
              const TakeLogLines& takeLog);
 

@@ -36,6 +36,11 @@ std::string Refused(const std::string& written) {
            ", not a setout from 0 to 79; the current setout stays";
 }
 
+std::string Utf16Line() {
+    return "[Pantrix] PantrixLastSet.log: UTF-16 text, which Pantrix cannot read (save it as "
+           "UTF-8); the current setout stays";
+}
+
 class LastSetoutLoad : public PluginsFolderTest, public testing::WithParamInterface<LoadCase> {};
 
 // The other two files are absent, so every line comes from this step.
@@ -67,6 +72,34 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"LeadingZeros", "0079", 3, 79, {"[Pantrix] PantrixLastSet 79"}},
         LoadCase{"MinusZero", "-0", 3, 0, {"[Pantrix] PantrixLastSet 0"}},
         LoadCase{"SecondNumberNotRead", "6 70", 0, 6, {"[Pantrix] PantrixLastSet 6"}},
+
+        // Byte-order marks: a UTF-8 one is skipped; UTF-16 text is not read, and not overwritten.
+        LoadCase{"Utf8ByteOrderMark",
+                 "\xEF\xBB\xBF"
+                 "3",
+                 4,
+                 3,
+                 {"[Pantrix] PantrixLastSet 3"}},
+        LoadCase{"Utf8ByteOrderMarkBlankAndLineEnd",
+                 "\xEF\xBB\xBF 7\r\n",
+                 0,
+                 7,
+                 {"[Pantrix] PantrixLastSet 7"}},
+        LoadCase{"Utf8ByteOrderMarkOnly", "\xEF\xBB\xBF", 4, 4, {"[Pantrix] PantrixLastSet 4"}},
+        LoadCase{"Utf16LittleEndian",
+                 std::string("\xFF\xFE"
+                             "3\0",
+                             4),
+                 4,
+                 4,
+                 {Utf16Line()}},
+        LoadCase{"Utf16BigEndian",
+                 std::string("\xFE\xFF\0"
+                             "3",
+                             4),
+                 4,
+                 4,
+                 {Utf16Line()}},
 
         // Outside 0..79: refused, the number stays, and the file is left as it is.
         LoadCase{"Eighty", "80", 4, 4, {Refused("80"), "[Pantrix] PantrixLastSet 4"}},

@@ -1,13 +1,22 @@
 // "check" over temporary game folders, with the plug-in's own readers.
 #include "check.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "recording_loader.h"
 
@@ -38,7 +47,7 @@ const CheckCase kCheckCases[] = {
      {"Pantrix-config.json: not found", "  Range             500", "PantrixLastSet.log: not found",
       "StageCoordList.json: not found", "No problems found."}},
     {"all_good",
-     R"({"NoStock": true, "Range": 750.9, "KeyPantrix": 45, "DefaultSetout": 3})",
+     R"({"NoStock": true, "Range": 750, "KeyPantrix": 45, "DefaultSetout": 3})",
      "12\r\n",
      R"({"stg101Camp": [[-1520.0, 32.5, 870.25], [2045, -10, -3310.5, 9]],
          "stg105Camp": [], "stg250Camp": [[1, 2, 3]]})",
@@ -80,6 +89,40 @@ const CheckCase kCheckCases[] = {
      R"({"stg101Camp": [[1, 2]]})",
      1,
      {"  stage 101: no supply points", "  problem: [Pantrix] "}},
+    {"settings_read_but_doubtful",
+     R"({"KeyPantrix": true, "Range": 0, "KeyPantrixDefault": 36.9})",
+     "5",
+     "{}",
+     1,
+     {"  KeyPantrix        1", "  Range             0", "  KeyPantrixDefault 36",
+      "  warning: KeyPantrix is true, which Pantrix reads as 1, the left mouse button",
+      "  warning: Range is 0: with LimitRange on, every refill in stages 101 to 199",
+      "  warning: KeyPantrixDefault is 36.9, which Pantrix reads as 36\n",
+      "3 warnings found; the plug-in uses these values as shown and logs nothing about them."}},
+    {"problem_and_warning",
+     R"({"NoStock": 1, "KeyPantrix": 300})",
+     "5",
+     "{}",
+     1,
+     {"  problem: [Pantrix] Pantrix-config.json: NoStock is the number 1",
+      "  warning: KeyPantrix is 300, not a key code from 1 to 254",
+      "1 problem and 1 warning found; the plug-in logs the problems in the loader's log, not "
+      "the warnings."}},
+    {"last_setout_with_utf8_byte_order_mark",
+     "{}",
+     "\xEF\xBB\xBF"
+     "3\r\n",
+     "{}",
+     0,
+     {"PantrixLastSet.log: last setout 3", "No problems found."}},
+    {"last_setout_in_utf16",
+     "{}",
+     "\xFF\xFE"
+     "3",
+     "{}",
+     1,
+     {"PantrixLastSet.log: not read, so the plug-in starts with setout 0",
+      "  problem: [Pantrix] PantrixLastSet.log: UTF-16 text", "1 problem found"}},
     {"control_bytes_in_file_shown_escaped",
      "{\"Range\": \"\x1b[2J\"}",
      "0",
@@ -133,6 +176,110 @@ TEST_P(CheckTest, ShowsWhatThePlugInWouldLoadAndItsProblems) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, CheckTest, testing::ValuesIn(kCheckCases));
+
+// Something other than a regular file in a file's place: a folder, or a named pipe, which would
+// block a plain open until some program writes to it.
+struct NotAFileCase {
+    const char* name;
+    const char* file;
+    bool pipe;  // else a folder
+    const char* problem;
+};
+
+void PrintTo(const NotAFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CheckNotAFileTest : public testing::TestWithParam<NotAFileCase> {
+  protected:
+    void SetUp() override {
+        testing_loader::Reset();
+        game_ = fs::path(::testing::TempDir()) / ("pantrix_check_" + std::string(GetParam().name));
+        fs::remove_all(game_);
+        fs::create_directories(game_ / "nativePC" / "plugins");
+    }
+    void TearDown() override { fs::remove_all(game_); }
+
+    fs::path game_;
+};
+
+TEST_P(CheckNotAFileTest, IsOneProblemAndNeverOpened) {
+    const NotAFileCase& c = GetParam();
+    const fs::path plugins = game_ / "nativePC" / "plugins";
+    // The other two files are good, so the one problem is this one's.
+    std::ofstream(plugins / "Pantrix-config.json", std::ios::binary) << "{}";
+    std::ofstream(plugins / "PantrixLastSet.log", std::ios::binary) << "5";
+    std::ofstream(plugins / "StageCoordList.json", std::ios::binary) << "{}";
+    const fs::path odd = plugins / c.file;
+    fs::remove(odd);
+    if (c.pipe) {
+#ifndef _WIN32
+        ASSERT_EQ(mkfifo(odd.c_str(), 0600), 0);
+#endif
+    } else {
+        fs::create_directory(odd);
+    }
+
+    std::vector<std::string> lines;
+    const auto keep = [&lines](const std::string& line) { lines.push_back(line); };
+    auto check = std::async(std::launch::async, [&] {
+        return RunCheck(game_, ConsoleOutput{keep, keep}, [] {
+            std::vector<std::string> texts = testing_loader::Texts();
+            testing_loader::ClearLines();
+            return texts;
+        });
+    });
+    if (check.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "check is waiting on " << c.file;
+#ifndef _WIN32
+        // A writer that comes and goes lets the blocked open return, so the test can end.
+        const int writer = open(odd.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) {
+            close(writer);
+        }
+#endif
+    }
+    EXPECT_EQ(check.get(), 1);
+    std::vector<std::string> problems;
+    std::string all;
+    for (const std::string& line : lines) {
+        all += line + "\n";
+        if (line.rfind("  problem: ", 0) == 0) {
+            problems.push_back(line);
+        }
+    }
+    EXPECT_THAT(problems, testing::ElementsAre(std::string("  problem: ") + c.problem)) << all;
+    EXPECT_EQ(all.find("not found"), std::string::npos) << all;
+    EXPECT_NE(all.find("1 problem found"), std::string::npos) << all;
+}
+
+std::vector<NotAFileCase> NotAFileCases() {
+    std::vector<NotAFileCase> cases = {
+        {"settings_folder", "Pantrix-config.json", false,
+         "[Pantrix] Pantrix-config.json: a folder, not a file, using defaults"},
+        {"last_setout_folder", "PantrixLastSet.log", false,
+         "[Pantrix] PantrixLastSet.log: a folder, not a file; the last setout can be neither read "
+         "nor saved"},
+        {"supply_points_folder", "StageCoordList.json", false,
+         "[Pantrix] StageCoordList.json: a folder, not a file, keeping the earlier list"},
+    };
+#ifndef _WIN32
+    cases.insert(cases.end(),
+                 {
+                     {"settings_pipe", "Pantrix-config.json", true,
+                      "[Pantrix] Pantrix-config.json: a named pipe, not a file, using defaults"},
+                     {"last_setout_pipe", "PantrixLastSet.log", true,
+                      "[Pantrix] PantrixLastSet.log: a named pipe, not a file; the last setout "
+                      "can be neither read nor saved"},
+                     {"supply_points_pipe", "StageCoordList.json", true,
+                      "[Pantrix] StageCoordList.json: a named pipe, not a file, keeping the "
+                      "earlier list"},
+                 });
+#endif
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CheckNotAFileTest, testing::ValuesIn(NotAFileCases()));
 
 TEST(CheckFolderTest, SaysWhenTheFolderIsNoGameFolder) {
     std::vector<std::string> errors;
