@@ -4,7 +4,8 @@
 # vcruntime140.dll, ucrtbase.dll, kernel32.dll) with tools/msvc-abi/dll_entry.cpp as the entry.
 # CMake's own toolchain stays mingw, so everything here is custom commands.
 
-set(PANTRIX_MSVC_STL_DIR "${CMAKE_SOURCE_DIR}/../shared/third_party/msvc-stl"
+cmake_path(SET stl_default NORMALIZE "${CMAKE_SOURCE_DIR}/../shared/third_party/msvc-stl")
+set(PANTRIX_MSVC_STL_DIR "${stl_default}"
     CACHE PATH "MSVC's standard library; its headers are in inc/")
 set(PANTRIX_WINE_INCLUDE_DIR "/usr/include/wine/wine"
     CACHE PATH "Wine's headers (msvcrt/ and windows/), from libwine-dev")

@@ -1,6 +1,8 @@
-// Wine's <stdlib.h> plus the quick_exit pair that MSVC's <cstdlib> names.
+// Wine's <stdlib.h> plus the quick_exit pair that MSVC's <cstdlib> names, and the errno
+// constants, which the runtime's <stdlib.h> brings in and MSVC's <string> uses.
 #pragma once
 
+#include <errno.h>
 #include_next <stdlib.h>
 
 #ifdef __cplusplus
