@@ -43,11 +43,14 @@ std::mutex g_logMutex;
 
 void WriteLine(const std::string& line) {
     std::lock_guard<std::mutex> lock(g_logMutex);
+    // By length: what was inserted is written whole, a NUL byte included.
     if (std::FILE* file = std::fopen("loader.log", "ab")) {
-        std::fprintf(file, "%s\r\n", line.c_str());
+        std::fwrite(line.data(), 1, line.size(), file);
+        std::fputs("\r\n", file);
         std::fclose(file);
     }
-    std::fprintf(stdout, "%s\n", line.c_str());
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputs("\n", stdout);
     std::fflush(stdout);
 }
 
