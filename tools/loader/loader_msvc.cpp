@@ -14,26 +14,24 @@
 #include "interface.h"
 #include "log_format.h"
 
-// The layouts a plug-in has to recognise; the extra-member build is the one it must refuse.
+// The layouts a plug-in has to recognise (MSVC's library, x64 release); the extra-member build is
+// the one it must refuse.
+namespace layout {
 #if defined(STANDIN_LOG_OSTRINGSTREAM)
-static_assert(sizeof(std::ostringstream) == 232);
-#define STANDIN_LEVEL_OFFSET 232
-#define STANDIN_LOG_SIZE 240
+constexpr std::size_t kStream = 0, kStreamSize = 232, kLevel = 232, kSize = 240;
 #elif defined(STANDIN_LOG_EXTRA_MEMBER)
-static_assert(sizeof(std::stringstream) == 248);
-#define STANDIN_LEVEL_OFFSET 256
-#define STANDIN_LOG_SIZE 264
+constexpr std::size_t kStream = 8, kStreamSize = 248, kLevel = 256, kSize = 264;
 #else
-static_assert(sizeof(std::stringstream) == 248);
-#define STANDIN_LEVEL_OFFSET 248
-#define STANDIN_LOG_SIZE 256
+constexpr std::size_t kStream = 0, kStreamSize = 248, kLevel = 248, kSize = 256;
 #endif
+}  // namespace layout
+static_assert(sizeof(loader::LOG::s) == layout::kStreamSize);
 #pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Winvalid-offsetof"
-static_assert(offsetof(loader::LOG, level) == STANDIN_LEVEL_OFFSET);
+#pragma clang diagnostic ignored "-Winvalid-offsetof"  // LOG is not standard-layout; clang knows
+static_assert(offsetof(loader::LOG, s) == layout::kStream);
+static_assert(offsetof(loader::LOG, level) == layout::kLevel);
 #pragma clang diagnostic pop
-static_assert(sizeof(loader::LOG) == STANDIN_LOG_SIZE);
-static_assert(alignof(loader::LOG) == 8);
+static_assert(sizeof(loader::LOG) == layout::kSize && alignof(loader::LOG) == 8);
 
 namespace {
 
