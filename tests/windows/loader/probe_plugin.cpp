@@ -6,7 +6,9 @@
 #include <cstring>
 
 #if defined(PROBE_LOAD_RESULT)
-extern "C" bool ProbeLoad() { return PROBE_LOAD_RESULT; }
+extern "C" bool ProbeLoad() {
+    return PROBE_LOAD_RESULT;
+}
 #endif
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {

@@ -5,8 +5,6 @@
 #include <corecrt.h>
 #include <vadefs.h>
 
-#define _VCRUNTIME_H
-
 #define _CRT_PACKING 8
 #define _VCRTIMP __declspec(dllimport)
 // msvcp140.dll and its satellites (the /MD runtime).
