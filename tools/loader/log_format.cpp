@@ -24,6 +24,24 @@ std::int32_t MinLogLevelFrom(const char* environmentValue) {
     return level;
 }
 
+bool NullVersionFrom(const char* environmentValue) {
+    return environmentValue != nullptr && std::string_view(environmentValue) == "1";
+}
+
+std::optional<CallLoad> CallLoadFrom(const char* environmentValue) {
+    const std::string_view text = environmentValue != nullptr ? environmentValue : "";
+    if (text.empty()) {
+        return CallLoad::No;
+    }
+    if (text == "keep") {
+        return CallLoad::Keep;
+    }
+    if (text == "unload") {
+        return CallLoad::Unload;
+    }
+    return std::nullopt;
+}
+
 std::string FormatLogLine(std::chrono::system_clock::time_point when, std::int32_t level,
                           std::string_view text) {
     using namespace std::chrono;
