@@ -24,7 +24,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[1]
 WINDOWS = Path(os.environ.get("PANTRIX_WINDOWS_BUILD", ROOT / "build" / "windows"))
 os.environ.setdefault("PANTRIX_DLL", str(WINDOWS / "src" / "plugin" / "pantrix.dll"))
-os.environ.setdefault("LOADER_DLL", str(WINDOWS / "tools" / "loader" / "loader.dll"))
+os.environ.setdefault("LOADER_DLL", str(WINDOWS / "tools" / "loader" / "msvc" / "loader.dll"))
 os.environ.setdefault("THARNHOLD_EXE", str(WINDOWS / "tools" / "host-sim" / "Tharnhold.exe"))
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 

@@ -21,7 +21,7 @@ WINDOWS = Path(os.environ.get("PANTRIX_WINDOWS_BUILD", ROOT / "build" / "windows
 NATIVE = Path(os.environ.get("PANTRIX_NATIVE_BUILD", ROOT / "build" / "native"))
 GAME_FOLDER = Path(os.environ.get("PANTRIX_DEMO_GAME", ROOT / "build" / "demo-game")).resolve()
 os.environ.setdefault("PANTRIX_DLL", str(WINDOWS / "src" / "plugin" / "pantrix.dll"))
-os.environ.setdefault("LOADER_DLL", str(WINDOWS / "tools" / "loader" / "loader.dll"))
+os.environ.setdefault("LOADER_DLL", str(WINDOWS / "tools" / "loader" / "msvc" / "loader.dll"))
 os.environ.setdefault("THARNHOLD_EXE", str(WINDOWS / "tools" / "host-sim" / "Tharnhold.exe"))
 CONSOLE = NATIVE / "tools" / "console" / "pantrix-console"
 SAMPLES = ROOT / "dist" / "samples"

@@ -5,12 +5,10 @@
 #include <cstdint>
 #include <sstream>
 
-// The stand-in loader exports these names. The plug-in takes them by mingw's auto-import (data
-// through .refptr stubs), so the same objects also link against a test loader built into an
-// executable. MSVC needs an explicit import.
-#if defined(_WIN32) && defined(PANTRIX_LOADER_EXPORTS)
-#define LOADER_API __declspec(dllexport)
-#elif defined(_MSC_VER) && !defined(PANTRIX_LOADER_STATIC)
+// These declarations serve code built by the loader's own compiler: the tests' recording loader
+// and pantrix-console define the names themselves (PANTRIX_LOADER_STATIC). The mingw-built DLL
+// reaches the MSVC-built loader through platform/loader_link_msvc.cpp instead.
+#if defined(_MSC_VER) && !defined(PANTRIX_LOADER_STATIC)
 #define LOADER_API __declspec(dllimport)
 #else
 #define LOADER_API

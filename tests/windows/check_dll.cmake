@@ -2,7 +2,8 @@
 #   cmake -DOBJDUMP=... -DDLL=... -DROLE=plugin|loader -P check_dll.cmake
 # plugin: exports exactly ?Load@@YA_NXZ; imports from loader.dll exactly the four names the mod
 #         loader exports; imports no DLL but Windows system DLLs, msvcp140.dll and loader.dll.
-# loader: exports the four names.
+# loader: exports exactly the four names and LoaderStart (the simulated game's call); imports only
+#         Windows and the MSVC runtime, msvcp140.dll among them (its streams are MSVC's).
 cmake_minimum_required(VERSION 3.25)
 set(loader_names
   "?GameVersion@loader@@3QEBDEB"
@@ -77,11 +78,21 @@ if(ROLE STREQUAL "plugin")
     fail("must import from loader.dll exactly ${expected}, imports: ${from_loader}")
   endif()
 elseif(ROLE STREQUAL "loader")
-  foreach(name IN LISTS loader_names)
-    if(NOT name IN_LIST exports)
-      fail("does not export ${name}; exports: ${exports}")
+  set(sorted "${exports}")
+  list(SORT sorted)
+  set(expected ${loader_names} LoaderStart)
+  list(SORT expected)
+  if(NOT sorted STREQUAL expected)
+    fail("must export exactly ${expected}, exports: ${sorted}")
+  endif()
+  foreach(dll IN LISTS dlls)
+    if(NOT dll MATCHES "^(kernel32|msvcp140|vcruntime140|vcruntime140_1|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\\.dll$")
+      fail("imports ${dll}, which is neither Windows nor the MSVC runtime")
     endif()
   endforeach()
+  if(NOT "msvcp140.dll" IN_LIST dlls)
+    fail("does not use msvcp140.dll: its streams are not MSVC's")
+  endif()
 else()
   fail("ROLE must be plugin or loader")
 endif()

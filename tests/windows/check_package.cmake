@@ -1,5 +1,5 @@
 # Checks the players' zip: exactly the expected files; the packaged pantrix.dll is the one built,
-# needs only Windows system DLLs and loader.dll and exports Load; the packaged console needs only
+# and meets the loader contract (check_dll.cmake); the packaged console needs only
 # system DLLs and, run under Wine, finds no problem in the two samples; the sample settings name
 # every key with its default.
 #   cmake -DZIP=... -DEXPECTED=a;b;... -DBUILT_DLL=... -DOBJDUMP=... -DEMULATOR=... -DWORK=...
@@ -56,15 +56,12 @@ file(SHA256 ${BUILT_DLL} built_hash)
 if(NOT packaged_hash STREQUAL built_hash)
   fail("pantrix.dll is not the one built at ${BUILT_DLL}")
 endif()
-imports_of(${unpacked}/pantrix.dll dll_imports)
-only_allowed(pantrix.dll "${dll_imports}" KERNEL32.dll msvcrt.dll USER32.dll WS2_32.dll loader.dll)
-if(NOT "loader.dll" IN_LIST dll_imports)
-  fail("the packaged pantrix.dll does not import loader.dll")
-endif()
-string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n([^\n]+\n)*" table "${dll_imports_dump}")
-string(REGEX MATCHALL "\\[ *[0-9]+\\] [^\n]+" exports "${table}")
-if(NOT exports MATCHES "^\\[ *[0-9]+\\] _Z4Loadv$")
-  fail("the packaged pantrix.dll must export Load (_Z4Loadv) alone, found: ${exports}")
+# Its tables against the loader contract, by the same script as the built DLL's own test.
+execute_process(COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${OBJDUMP} -DDLL=${unpacked}/pantrix.dll
+                        -DROLE=plugin -P ${CMAKE_CURRENT_LIST_DIR}/check_dll.cmake
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0)
+  fail("the packaged pantrix.dll breaks the loader contract:\n${out}")
 endif()
 
 # --- pantrix-console.exe -----------------------------------------------------------------------
@@ -102,4 +99,4 @@ if(NOT rc EQUAL 0 OR NOT checked MATCHES "\nNo problems found\\.\n"
    OR NOT checked MATCHES "\nStageCoordList\\.json: [1-9][0-9]* stages, [1-9][0-9]* supply points")
   fail("pantrix-console check on the samples (exit ${rc}):\n${checked}${checked_errors}")
 endif()
-message(STATUS "${ZIP}: ${listing}; pantrix.dll imports ${dll_imports}")
+message(STATUS "${ZIP}: ${listing}")
