@@ -4,6 +4,7 @@
                      items changing, as the host sees it
   command to report  "pantrix set N" on the console link; time until its report arrives
   idle cost          the host's CPU time over a quiet minute with and without pantrix.dll
+  one log line       bench_log_line: a line through the MSVC-ABI stand-in loader, median
   pantrix.dll        its size and the DLLs it imports
 
 These are measurements, not tests: nothing here passes or fails on speed. Run by scripts/measure,
@@ -18,6 +19,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -26,6 +28,7 @@ WINDOWS = Path(os.environ.get("PANTRIX_WINDOWS_BUILD", ROOT / "build" / "windows
 os.environ.setdefault("PANTRIX_DLL", str(WINDOWS / "src" / "plugin" / "pantrix.dll"))
 os.environ.setdefault("LOADER_DLL", str(WINDOWS / "tools" / "loader" / "msvc" / "loader.dll"))
 os.environ.setdefault("THARNHOLD_EXE", str(WINDOWS / "tools" / "host-sim" / "Tharnhold.exe"))
+os.environ.setdefault("LOG_LINE_BENCH", str(WINDOWS / "bench" / "bench_log_line.exe"))
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 
 from pantrix_e2e import Game  # noqa: E402
@@ -144,6 +147,19 @@ def dll_facts(dll):
     return dll.stat().st_size, imports
 
 
+def log_line_cost():
+    """bench_log_line's one line of figures, run next to the stand-in loader it imports."""
+    with tempfile.TemporaryDirectory(prefix="pantrix-log-bench-") as folder:
+        shutil.copy(os.environ["LOADER_DLL"], Path(folder) / "loader.dll")
+        shutil.copy(os.environ["LOG_LINE_BENCH"], Path(folder) / "bench_log_line.exe")
+        result = subprocess.run([os.environ.get("WINE", "wine"), "bench_log_line.exe"], cwd=folder,
+                                check=True, capture_output=True, text=True, timeout=300)
+    lines = [line for line in result.stdout.splitlines() if line.startswith("One log line")]
+    if not lines:
+        raise RuntimeError(f"bench_log_line printed no figure: {result.stdout!r}")
+    return lines[-1]
+
+
 def measure_with_plugin(args, figures):
     say("Starting the game with pantrix.dll (waits while another live game runs on this machine)")
     with Game(console=True, files={"Pantrix-config.json": SETTINGS}) as game:
@@ -195,6 +211,7 @@ def report(figures):
         f"({with_share:.2f}% of one core), {without_cpu} ms in {without_wall / 1000:.1f} s "
         f"without ({without_share:.2f}%)")
     say(f"  pantrix.dll adds {with_share - without_share:.2f}% of one core")
+    say(figures["log_line"] + ", through the stand-in loader (it appends each line to loader.log)")
     size, imports = figures["dll"]
     say(f"pantrix.dll: {size} bytes ({size / 1024:.0f} KiB), imports {', '.join(imports)}")
 
@@ -210,6 +227,8 @@ def main():
 
     figures = {"dll": dll_facts(Path(os.environ["PANTRIX_DLL"]))}
     try:
+        say("One log line through the stand-in loader (bench_log_line)")
+        figures["log_line"] = log_line_cost()
         measure_with_plugin(args, figures)
         measure_without_plugin(args, figures)
     except (RuntimeError, TimeoutError, OSError) as error:
