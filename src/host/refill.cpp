@@ -35,6 +35,7 @@ struct Snapshot {
     std::array<ItemValue, kCarriedCount> setout;
     std::array<ItemValue, kCarriedCount> carried;
     std::array<ItemValue, kStorageCount> storage;
+    std::array<std::uint8_t, kTailSize> liveTail;
 };
 
 // Where the refill reads and writes, from the slot record resolved just before the run.
@@ -69,7 +70,8 @@ constexpr std::array<const char*, kPartCount> kPartSubjects{"Storage", "Carried 
 constexpr std::array<const char*, kPartCount> kPartNames{"storage", "carried items",
                                                          "trailing block"};
 
-// One 32-bit store the refill made, and the word it overwrote.
+// One 32-bit store the refill made, and the word it overwrote; or the copy of the trailing block,
+// which the snapshot's live trailing block undoes.
 struct Undo {
     Part part;
     Address address;
@@ -77,8 +79,9 @@ struct Undo {
 };
 
 // The storage pass changes at most one entry per id (two words when it empties one), each new
-// item takes one entry (two words), and every carried entry is written (two words).
-constexpr std::size_t kMaxStores = 4 * BalanceTable::kCapacity + 2 * kCarriedCount;
+// item takes one entry (two words), every carried entry is written (two words), and the trailing
+// block is copied.
+constexpr std::size_t kMaxStores = 4 * BalanceTable::kCapacity + 2 * kCarriedCount + 1;
 
 // Every store of one refill so far, so that a refill cut off halfway can be taken back.
 struct Journal {
@@ -132,7 +135,8 @@ bool ReadSnapshot(HostMemory& memory, const RefillAddresses& at, bool withStorag
     snapshot.name = std::move(*name);
     return ReadEntries(memory, at.setout + kSetoutItems, snapshot.setout) &&
            ReadEntries(memory, at.carried, snapshot.carried) &&
-           (!withStorage || ReadEntries(memory, at.storage, snapshot.storage));
+           (!withStorage || ReadEntries(memory, at.storage, snapshot.storage)) &&
+           memory.ReadBlock(at.liveTail, snapshot.liveTail.data(), kTailSize);
 }
 
 std::int32_t AddWrapping(std::int32_t a, std::int32_t b) {
@@ -269,7 +273,6 @@ void LogLeftovers(const StoragePlan& plan) {
     }
 }
 
-// The trailing block comes last and is copied whole or not at all, so it never needs taking back.
 bool WriteCarriedAndTail(HostMemory& memory, const RefillAddresses& at, const Snapshot& snapshot,
                          Journal& journal) {
     for (std::uint32_t i = 0; i < kCarriedCount; ++i) {
@@ -279,6 +282,8 @@ bool WriteCarriedAndTail(HostMemory& memory, const RefillAddresses& at, const Sn
             return false;
         }
     }
+    // Noted before the copy: a copy cut off by a fault has written part of the block.
+    journal.undos[journal.count++] = Undo{Part::Tail, at.liveTail, 0};
     if (!memory.CopyBlock(at.setout + kSetoutTail, at.liveTail, kTailSize)) {
         journal.failed = Part::Tail;
         return false;
@@ -289,16 +294,25 @@ bool WriteCarriedAndTail(HostMemory& memory, const RefillAddresses& at, const Sn
 // Takes the refill's stores back, last first, and says in one line what failed and whether memory
 // is back as it was. A store that still fails when the pauses are used up stays as it is and its
 // part is named.
-void TakeBack(HostMemory& memory, const Journal& journal) {
+bool Restore(HostMemory& memory, const Undo& undo, const Snapshot& snapshot) {
+    if (undo.part != Part::Tail) {
+        return memory.WriteU32(undo.address, undo.before);
+    }
+    std::array<std::uint8_t, kTailSize> now;
+    return (memory.ReadBlock(undo.address, now.data(), kTailSize) && now == snapshot.liveTail) ||
+           memory.WriteBlock(undo.address, snapshot.liveTail.data(), kTailSize);
+}
+
+void TakeBack(HostMemory& memory, const Journal& journal, const Snapshot& snapshot) {
     std::array<bool, kPartCount> leftChanged{};
     std::uint32_t pauses = 0;
     for (std::size_t k = journal.count; k-- > 0;) {
         const Undo& undo = journal.undos[k];
-        bool restored = memory.WriteU32(undo.address, undo.before);
+        bool restored = Restore(memory, undo, snapshot);
         while (!restored && pauses < kRestorePauses) {
             ++pauses;
             os::PlatformSleep(kRestorePauseMs);
-            restored = memory.WriteU32(undo.address, undo.before);
+            restored = Restore(memory, undo, snapshot);
         }
         if (!restored) {
             leftChanged[static_cast<std::size_t>(undo.part)] = true;
@@ -344,7 +358,7 @@ void RefillSetout(HostMemory& memory, std::int32_t setout) {
     }
     if (!ReadableAndWritable(memory, at->carried, kCarriedBytes) ||
         (settle && !ReadableAndWritable(memory, at->storage, kStorageBytes)) ||
-        !memory.Writable(at->liveTail, kTailSize)) {
+        !ReadableAndWritable(memory, at->liveTail, kTailSize)) {
         LogInfo("[Pantrix] Save data not writable, refill skipped");
         return;
     }
@@ -366,7 +380,7 @@ void RefillSetout(HostMemory& memory, std::int32_t setout) {
     }
     if ((settle && !WriteStorage(memory, at->storage, snapshot, plan, journal)) ||
         !WriteCarriedAndTail(memory, *at, snapshot, journal)) {
-        TakeBack(memory, journal);
+        TakeBack(memory, journal, snapshot);
         return;
     }
     LogLeftovers(plan);

@@ -9,18 +9,15 @@ using pantrix::Address;
 
 bool WatchedMemory::Allowed(Address address, std::size_t size, std::vector<std::uint8_t>& before) {
     writes_.push_back(Write{address, false});
-    if (failWrite && failWrite(writes_.size(), address)) {
-        return false;
-    }
     before.resize(size);
     if (!inner_.ReadBlock(address, before.data(), size)) {
         before.clear();
     }
-    return true;
+    return !failWrite || !failWrite(writes_.size(), address);
 }
 
 bool WatchedMemory::Noted(Address address, const std::vector<std::uint8_t>& before, bool written) {
-    if (written && !before.empty()) {
+    if (!before.empty()) {
         std::vector<std::uint8_t> after(before.size());
         writes_.back().changed =
             !inner_.ReadBlock(address, after.data(), after.size()) || after != before;
@@ -57,10 +54,19 @@ bool WatchedMemory::StoreZero8(Address address) {
 }
 bool WatchedMemory::CopyBlock(Address from, Address to, std::size_t size) {
     std::vector<std::uint8_t> before;
-    return Allowed(to, size, before) && Noted(to, before, inner_.CopyBlock(from, to, size));
+    if (!Allowed(to, size, before)) {
+        inner_.CopyBlock(from, to, size / 2 / 16 * 16);  // cut off halfway
+        return Noted(to, before, false);
+    }
+    return Noted(to, before, inner_.CopyBlock(from, to, size));
 }
 bool WatchedMemory::ReadBlock(Address address, void* bytes, std::size_t size) {
     return inner_.ReadBlock(address, bytes, size);
+}
+bool WatchedMemory::WriteBlock(Address address, const void* bytes, std::size_t size) {
+    std::vector<std::uint8_t> before;
+    return Allowed(address, size, before) &&
+           Noted(address, before, inner_.WriteBlock(address, bytes, size));
 }
 
 }  // namespace sim_game

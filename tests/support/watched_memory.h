@@ -19,11 +19,12 @@ class WatchedMemory : public pantrix::HostMemory {
     explicit WatchedMemory(pantrix::HostMemory& inner) : inner_(inner) {}
 
     // Asked before each write with its number (1 for the first since the start) and address; a
-    // true answer fails that write without touching the inner memory.
+    // true answer fails that write. A failed write leaves the inner memory alone, except a failed
+    // CopyBlock, which copies the first half of the block first, as a copy cut off by a fault.
     std::function<bool(std::size_t number, pantrix::Address address)> failWrite;
 
-    // Every write tried so far (WriteU32, StoreZero8, CopyBlock's target), failed ones included:
-    // where, and whether it changed a byte there.
+    // Every write tried so far (WriteU32, StoreZero8, CopyBlock's target, WriteBlock), failed
+    // ones included: where, and whether it changed a byte there.
     struct Write {
         pantrix::Address address;
         bool changed;
@@ -41,11 +42,13 @@ class WatchedMemory : public pantrix::HostMemory {
     bool StoreZero8(pantrix::Address address) override;
     bool CopyBlock(pantrix::Address from, pantrix::Address to, std::size_t size) override;
     bool ReadBlock(pantrix::Address address, void* bytes, std::size_t size) override;
+    bool WriteBlock(pantrix::Address address, const void* bytes, std::size_t size) override;
 
   private:
-    // Notes the write of `size` bytes; true when it may go ahead. `before` receives the bytes it
-    // overwrites.
+    // Notes a write of `size` bytes and keeps the bytes it may overwrite in `before`; true when
+    // it may go ahead.
     bool Allowed(pantrix::Address address, std::size_t size, std::vector<std::uint8_t>& before);
+    // Notes whether the bytes changed; returns `written`.
     bool Noted(pantrix::Address address, const std::vector<std::uint8_t>& before, bool written);
 
     pantrix::HostMemory& inner_;

@@ -144,10 +144,10 @@ TEST_P(WriteFails, AtEveryWriteTheRefillIsTakenBackOrNamesWhatIsLeftChanged) {
         pantrix::Refill();
 
         // What is left changed: nothing when the stores can be taken back; otherwise each part
-        // that a store before write n changed.
+        // that a write up to write n changed (a copy cut off partway changes part of its block).
         std::set<Part> changed;
-        for (std::size_t k = 1; k < n && c.lasting == Lasting::FromThenOn; ++k) {
-            if (writeChanges[k - 1]) {
+        for (std::size_t k = 1; k <= n && c.lasting == Lasting::FromThenOn; ++k) {
+            if (watched.Writes()[k - 1].changed) {
                 changed.insert(writeParts[k - 1]);
             }
         }
@@ -158,9 +158,13 @@ TEST_P(WriteFails, AtEveryWriteTheRefillIsTakenBackOrNamesWhatIsLeftChanged) {
             line += "memory is back as it was";
         } else {
             line += "restore failed: ";
-            line += changed.count(kStorage) != 0 ? "storage" : "";
-            line += changed.size() == 2 ? " and " : "";
-            line += changed.count(kCarried) != 0 ? "carried items" : "";
+            const char* const names[] = {"storage", "carried items", "trailing block"};
+            std::size_t named = 0;
+            for (const Part part : changed) {
+                line += named == 0 ? "" : named + 1 == changed.size() ? " and " : ", ";
+                line += names[part];
+                ++named;
+            }
             line += " left changed";
             pauses.assign(50, "pause 10");  // the restore waits for the page before it gives up
         }
