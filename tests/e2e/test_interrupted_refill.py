@@ -1,5 +1,6 @@
 """Refills whose writes are cut off halfway: the host re-protects its save data read-only and back
-again in a tight loop while the console program switches between two setouts four times a second.
+again in a tight loop (20 s as fast as it can, 20 s every millisecond) while the console program
+switches between two setouts four times a second.
 A refill either lands whole or is undone, so no item is made from nothing or lost, and the host runs
 on. The same start also shows that the plug-in's Load switched the console output to UTF-8. One
 host start (about two minutes)."""
@@ -23,7 +24,9 @@ NEW_ITEM = "[Pantrix] NewItem "
 # Both within what storage holds (the host's demo storage: 1 x 50, 2 x 20, 4 x 5, ...), so every
 # refill that lands keeps each item's total of carried + storage.
 SETOUTS = {5: ("Five", "1:10 2:5", 0x55), 6: ("Six", "1:3 2:1 4:2", 0x66)}
-FLIP_SECONDS = 40
+# Flipping with no wait cuts many refills off, flipping every millisecond lets many land: 20 s of
+# each, with a command every 250 ms throughout.
+FLIP_PHASES = ((0, 20), (1, 20))   # (ms waited after each change, seconds)
 COMMAND_GAP = 0.25
 
 
@@ -55,15 +58,17 @@ class RefillWhileSaveDataFlips(unittest.TestCase):
             before = totals(game.cmd("read carried"), game.cmd("read storage"))
             mark = len(game.log_lines())
 
-            game.cmd("flip savedata 0")
             sent = 0
-            deadline = time.monotonic() + FLIP_SECONDS
-            while time.monotonic() < deadline:
-                game.console_send(f"pantrix set {5 + sent % 2}".encode())
-                sent += 1
-                time.sleep(COMMAND_GAP)
-            changes = game.cmd("flip stop")["changes"]
-            self.assertGreater(changes, 1000)
+            changes = []
+            for wait, seconds in FLIP_PHASES:
+                game.cmd(f"flip savedata {wait}")
+                deadline = time.monotonic() + seconds
+                while time.monotonic() < deadline:
+                    game.console_send(f"pantrix set {5 + sent % 2}".encode())
+                    sent += 1
+                    time.sleep(COMMAND_GAP)
+                changes.append(game.cmd("flip stop")["changes"])
+            self.assertGreater(min(changes), 1000)
 
             # Commands are carried out in order: once the reload is logged, all are done.
             time.sleep(1)
@@ -74,7 +79,7 @@ class RefillWhileSaveDataFlips(unittest.TestCase):
             self.assertTrue(game.alive())
 
             outcomes, last_landed = self.outcomes(game.log_texts()[mark:])
-            print(f"{changes} changes of protection, {sent} commands sent: {dict(outcomes)}")
+            print(f"changes of protection {changes}, {sent} commands: {dict(outcomes)}")
             self.assertGreater(outcomes["landed"], 0)
             self.assertGreater(outcomes["stopped and undone"], 0,
                                "no refill was cut off: the run shows nothing")
