@@ -291,9 +291,8 @@ bool WriteCarriedAndTail(HostMemory& memory, const RefillAddresses& at, const Sn
     return true;
 }
 
-// Takes the refill's stores back, last first, and says in one line what failed and whether memory
-// is back as it was. A store that still fails when the pauses are used up stays as it is and its
-// part is named.
+// Puts one noted store back. The trailing block is written only when it no longer reads as it
+// was, so that a copy that wrote nothing is not named as left changed.
 bool Restore(HostMemory& memory, const Undo& undo, const Snapshot& snapshot) {
     if (undo.part != Part::Tail) {
         return memory.WriteU32(undo.address, undo.before);
@@ -303,6 +302,9 @@ bool Restore(HostMemory& memory, const Undo& undo, const Snapshot& snapshot) {
            memory.WriteBlock(undo.address, snapshot.liveTail.data(), kTailSize);
 }
 
+// Takes the refill's stores back, last first, and says in one line what failed and whether memory
+// is back as it was. A store that still fails when the pauses are used up stays as it is and its
+// part is named.
 void TakeBack(HostMemory& memory, const Journal& journal, const Snapshot& snapshot) {
     std::array<bool, kPartCount> leftChanged{};
     std::uint32_t pauses = 0;
