@@ -27,6 +27,21 @@ bool HostMemory::ReadBlock(Address address, void* bytes, std::size_t size) {
     return true;
 }
 
+bool HostMemory::WriteBlock(Address address, const void* bytes, std::size_t size) {
+    if (size % 4 != 0 || !Writable(address, size)) {
+        return false;
+    }
+    const auto* in = static_cast<const unsigned char*>(bytes);
+    for (std::size_t at = 0; at < size; at += 4) {
+        std::uint32_t word;
+        std::memcpy(&word, in + at, 4);
+        if (!WriteU32(address + at, word)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::optional<Address> ResolveChain(HostMemory& memory, Address start,
                                     std::span<const std::uint64_t> offsets) {
     Address address = start;

@@ -29,12 +29,17 @@ class HostMemory {
     virtual std::optional<std::string> ReadText(Address address, std::size_t maxLength) = 0;
     // One 8-byte store of zero (an item entry's id and count together).
     virtual bool StoreZero8(Address address) = 0;
-    // Byte-for-byte copy between two host ranges, in 16-byte moves.
+    // Byte-for-byte copy between two host ranges, in 16-byte moves. False when a range cannot be
+    // read or written; a copy cut off by a fault partway has written the moves before it.
     virtual bool CopyBlock(Address from, Address to, std::size_t size) = 0;
     // Copies [address, address + size) out of host memory in one go; false when the range cannot
     // be read. The default makes one ReadU32 per 4 bytes (size must be a multiple of 4); an
     // implementation that checks a range once should override it.
     virtual bool ReadBlock(Address address, void* bytes, std::size_t size);
+    // Copies bytes into [address, address + size), false when the range cannot be written (cut
+    // off partway, as CopyBlock). The default makes one WriteU32 per 4 bytes (size must be a
+    // multiple of 4) after one check.
+    virtual bool WriteBlock(Address address, const void* bytes, std::size_t size);
 };
 
 // Follows a pointer chain: for each offset, address = (pointer at address) + offset, with 64-bit

@@ -165,6 +165,15 @@ bool MemoryImage::ReadBlock(Address address, void* bytes, std::size_t size) {
     return Peek(address, bytes, size);
 }
 
+bool MemoryImage::WriteBlock(Address address, const void* bytes, std::size_t size) {
+    std::uint8_t* target = FindWritable(address, size);
+    if (target == nullptr) {
+        return false;
+    }
+    std::memcpy(target, bytes, size);
+    return true;
+}
+
 #if !defined(_WIN32)
 HostMemory& DefaultMemory() {
     static MemoryImage nothingMapped;

@@ -41,6 +41,7 @@ class MemoryImage : public HostMemory {
     bool StoreZero8(Address address) override;
     bool CopyBlock(Address from, Address to, std::size_t size) override;
     bool ReadBlock(Address address, void* bytes, std::size_t size) override;
+    bool WriteBlock(Address address, const void* bytes, std::size_t size) override;
 
   private:
     struct Region {

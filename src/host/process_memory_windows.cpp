@@ -4,11 +4,11 @@
 // freed or decommitted page, a no-access page or a guard page is a failed operation instead of a
 // fault in the host. ReadProcessMemory cannot stand in for the check: under Wine it "succeeds" on
 // all of those. The accesses themselves are plain loads and stores of the widths the host uses.
+// The host can still change a page between the check and the access, so the accesses are the
+// guarded ones of guarded_access_windows.h: a fault fails the access instead of ending the host.
 #if defined(_WIN32)
 
 #include <windows.h>
-
-#include <emmintrin.h>
 
 #include <bit>
 #include <cstdint>
@@ -16,10 +16,19 @@
 #include <optional>
 #include <string>
 
+#include "host/guarded_access_windows.h"
 #include "host/host_memory.h"
 
 namespace pantrix {
 namespace {
+
+using guarded::Copy16;
+using guarded::Load32;
+using guarded::Load64;
+using guarded::Load8;
+using guarded::Store32;
+using guarded::Store64;
+using guarded::Store8;
 
 constexpr DWORD kReadableProtections = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY |
                                        PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE |
@@ -60,9 +69,8 @@ bool RangeAllows(Address address, std::size_t size, DWORD allowed) {
     return true;
 }
 
-template <class T>
-volatile T* At(Address address) {
-    return reinterpret_cast<volatile T*>(static_cast<std::uintptr_t>(address));
+void* At(Address address) {
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(address));
 }
 
 std::size_t PageSize() {
@@ -74,8 +82,43 @@ std::size_t PageSize() {
     return size;
 }
 
+// Copies size bytes in 16-byte moves, then single bytes for a remainder; false when a move faults
+// (the moves before it are done). Overlapping ranges are copied in the direction that keeps the
+// source intact until it is read.
+bool CopyBytes(const unsigned char* source, unsigned char* target, std::size_t size) {
+    const std::size_t whole = size - size % 16;
+    if (target <= source || target >= source + size) {
+        for (std::size_t i = 0; i < whole; i += 16) {
+            if (!Copy16(source + i, target + i)) {
+                return false;
+            }
+        }
+        for (std::size_t i = whole; i < size; ++i) {
+            std::uint8_t byte = 0;
+            if (!Load8(source + i, &byte) || !Store8(target + i, byte)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    for (std::size_t i = size; i > whole; --i) {
+        std::uint8_t byte = 0;
+        if (!Load8(source + i - 1, &byte) || !Store8(target + i - 1, byte)) {
+            return false;
+        }
+    }
+    for (std::size_t i = whole; i > 0; i -= 16) {
+        if (!Copy16(source + i - 16, target + i - 16)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 class ProcessMemory final : public HostMemory {
   public:
+    ProcessMemory() { guarded::Install(); }
+
     bool Readable(Address address, std::size_t size) override {
         return RangeAllows(address, size, kReadableProtections);
     }
@@ -85,25 +128,23 @@ class ProcessMemory final : public HostMemory {
     }
 
     std::optional<std::uint32_t> ReadU32(Address address) override {
-        if (!Readable(address, sizeof(std::uint32_t))) {
+        std::uint32_t value = 0;
+        if (!Readable(address, sizeof value) || !Load32(At(address), &value)) {
             return std::nullopt;
         }
-        return *At<std::uint32_t>(address);
+        return value;
     }
 
     bool WriteU32(Address address, std::uint32_t value) override {
-        if (!Writable(address, sizeof(std::uint32_t))) {
-            return false;
-        }
-        *At<std::uint32_t>(address) = value;
-        return true;
+        return Writable(address, sizeof value) && Store32(At(address), value);
     }
 
     std::optional<Address> ReadPointer(Address address) override {
-        if (!Readable(address, sizeof(std::uint64_t))) {
+        std::uint64_t value = 0;
+        if (!Readable(address, sizeof value) || !Load64(At(address), &value)) {
             return std::nullopt;
         }
-        return *At<std::uint64_t>(address);
+        return value;
     }
 
     std::optional<float> ReadF32(Address address) override {
@@ -123,14 +164,14 @@ class ProcessMemory final : public HostMemory {
             if (at < address) {
                 return std::nullopt;
             }
-            if ((i == 0 || at % PageSize() == 0) && !Readable(at, 1)) {
+            std::uint8_t byte = 0;
+            if (((i == 0 || at % PageSize() == 0) && !Readable(at, 1)) || !Load8(At(at), &byte)) {
                 return std::nullopt;
             }
-            const char c = static_cast<char>(*At<unsigned char>(at));
-            if (c == '\0') {
+            if (byte == 0) {
                 break;
             }
-            text.push_back(c);
+            text.push_back(static_cast<char>(byte));
         }
         return text;
     }
@@ -142,49 +183,28 @@ class ProcessMemory final : public HostMemory {
         }
         auto* out = static_cast<unsigned char*>(bytes);
         for (std::size_t at = 0; at < size; at += 4) {
-            const std::uint32_t word = *At<std::uint32_t>(address + at);
+            std::uint32_t word = 0;
+            if (!Load32(At(address + at), &word)) {
+                return false;
+            }
             std::memcpy(out + at, &word, 4);
         }
         return true;
     }
 
-    bool StoreZero8(Address address) override {
-        if (!Writable(address, sizeof(std::uint64_t))) {
-            return false;
-        }
-        *At<std::uint64_t>(address) = 0;
-        return true;
+    bool WriteBlock(Address address, const void* bytes, std::size_t size) override {
+        return Writable(address, size) && CopyBytes(static_cast<const unsigned char*>(bytes),
+                                                    static_cast<unsigned char*>(At(address)), size);
     }
 
-    // 16-byte moves, then single bytes for a remainder. Overlapping ranges are copied in the
-    // direction that keeps the source intact until it is read.
+    bool StoreZero8(Address address) override {
+        return Writable(address, sizeof(std::uint64_t)) && Store64(At(address), 0);
+    }
+
     bool CopyBlock(Address from, Address to, std::size_t size) override {
-        if (!Readable(from, size) || !Writable(to, size)) {
-            return false;
-        }
-        const auto* source =
-            reinterpret_cast<const unsigned char*>(static_cast<std::uintptr_t>(from));
-        auto* target = reinterpret_cast<unsigned char*>(static_cast<std::uintptr_t>(to));
-        const std::size_t whole = size - size % 16;
-        if (to <= from || to >= from + size) {
-            for (std::size_t i = 0; i < whole; i += 16) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i)));
-            }
-            for (std::size_t i = whole; i < size; ++i) {
-                target[i] = source[i];
-            }
-        } else {
-            for (std::size_t i = size; i > whole; --i) {
-                target[i - 1] = source[i - 1];
-            }
-            for (std::size_t i = whole; i > 0; i -= 16) {
-                _mm_storeu_si128(
-                    reinterpret_cast<__m128i*>(target + i - 16),
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i - 16)));
-            }
-        }
-        return true;
+        return Readable(from, size) && Writable(to, size) &&
+               CopyBytes(static_cast<const unsigned char*>(At(from)),
+                         static_cast<unsigned char*>(At(to)), size);
     }
 };
 

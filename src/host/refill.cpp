@@ -1,5 +1,6 @@
 #include "host/refill.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,7 @@ struct Snapshot {
     std::array<ItemValue, kCarriedCount> setout;
     std::array<ItemValue, kCarriedCount> carried;
     std::array<ItemValue, kStorageCount> storage;
+    std::array<std::uint8_t, kTailSize> liveTail;
 };
 
 // Where the refill reads and writes, from the slot record resolved just before the run.
@@ -55,9 +57,43 @@ struct Leftover {
 
 struct StoragePlan {
     std::array<StorageChange, kStorageCount> changes{};
+    std::array<ItemValue, kStorageCount> storage;  // as the storage pass leaves it
     std::size_t leftoverCount = 0;
     std::array<Leftover, BalanceTable::kCapacity> leftovers;
 };
+
+// The parts of the save data a refill writes, in the order it writes them.
+enum class Part : std::uint8_t { Storage, Carried, Tail };
+constexpr std::size_t kPartCount = 3;
+constexpr std::array<const char*, kPartCount> kPartSubjects{"Storage", "Carried items",
+                                                            "Trailing block"};
+constexpr std::array<const char*, kPartCount> kPartNames{"storage", "carried items",
+                                                         "trailing block"};
+
+// One 32-bit store the refill made, and the word it overwrote; or the copy of the trailing block,
+// which the snapshot's live trailing block undoes.
+struct Undo {
+    Part part;
+    Address address;
+    std::uint32_t before;
+};
+
+// The storage pass changes at most one entry per id (two words when it empties one), each new
+// item takes one entry (two words), every carried entry is written (two words), and the trailing
+// block is copied.
+constexpr std::size_t kMaxStores = 4 * BalanceTable::kCapacity + 2 * kCarriedCount + 1;
+
+// Every store of one refill so far, so that a refill cut off halfway can be taken back.
+struct Journal {
+    std::array<Undo, kMaxStores> undos;
+    std::size_t count = 0;
+    Part failed = Part::Storage;  // the part whose write failed
+};
+
+// A store that fails is tried again after a pause while the pauses last: the host may make the
+// page writable again meanwhile (it re-protects its save data when it leaves the game).
+constexpr std::uint32_t kRestorePauseMs = 10;
+constexpr std::uint32_t kRestorePauses = 50;
 
 std::optional<RefillAddresses> ResolveRefillAddresses(HostMemory& memory, std::int32_t setout) {
     const std::optional<Address> record =
@@ -99,24 +135,26 @@ bool ReadSnapshot(HostMemory& memory, const RefillAddresses& at, bool withStorag
     snapshot.name = std::move(*name);
     return ReadEntries(memory, at.setout + kSetoutItems, snapshot.setout) &&
            ReadEntries(memory, at.carried, snapshot.carried) &&
-           (!withStorage || ReadEntries(memory, at.storage, snapshot.storage));
+           (!withStorage || ReadEntries(memory, at.storage, snapshot.storage)) &&
+           memory.ReadBlock(at.liveTail, snapshot.liveTail.data(), kTailSize);
 }
 
 std::int32_t AddWrapping(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
-// The storage settlement, worked out on the snapshot: snapshot.storage becomes what storage will
-// hold, and the plan says which entries to write and which lines to log.
-void SettleStorage(Snapshot& snapshot, StoragePlan& plan) {
+// The storage settlement, worked out on the snapshot: the plan says what storage will hold, which
+// entries to write and which lines to log.
+void SettleStorage(const Snapshot& snapshot, StoragePlan& plan) {
     BalanceTable balances;
     for (std::uint32_t i = 0; i < kCarriedCount; ++i) {
         balances.Subtract(snapshot.setout[i].id, snapshot.setout[i].count);
         balances.Add(snapshot.carried[i].id, snapshot.carried[i].count);
     }
 
+    plan.storage = snapshot.storage;
     for (std::uint32_t j = 0; j < kStorageCount; ++j) {
-        ItemValue& entry = snapshot.storage[j];
+        ItemValue& entry = plan.storage[j];
         std::int32_t* balance = balances.Find(entry.id);
         if (balance == nullptr || *balance == 0) {
             continue;
@@ -143,62 +181,161 @@ void SettleStorage(Snapshot& snapshot, StoragePlan& plan) {
         if (left.balance < 0) {
             plan.leftovers[plan.leftoverCount++] = Leftover{left.id, left.balance, -1};
         } else if (left.balance > 0) {
-            while (nextFree < kStorageCount && snapshot.storage[nextFree].count != 0) {
+            while (nextFree < kStorageCount && plan.storage[nextFree].count != 0) {
                 ++nextFree;
             }
             if (nextFree == kStorageCount) {
                 continue;  // storage full: the surplus is dropped without a line
             }
-            snapshot.storage[nextFree] = ItemValue{left.id, left.balance};
             plan.leftovers[plan.leftoverCount++] =
-                Leftover{left.id, left.balance, static_cast<std::int32_t>(nextFree)};
+                Leftover{left.id, left.balance, static_cast<std::int32_t>(nextFree++)};
         }
     }
 }
 
-bool WriteEntry(HostMemory& memory, Address entry, const ItemValue& value) {
-    // Id first, then count: two single 32-bit stores, as the host's own code makes them.
-    return memory.WriteU32(entry, value.id) &&
-           memory.WriteU32(entry + kItemCount, static_cast<std::uint32_t>(value.count));
+// A word stored over an equal one needs no taking back, and does not count as a change.
+void Note(Journal& journal, Part part, Address address, std::uint32_t before, std::uint32_t value) {
+    if (before != value) {
+        journal.undos[journal.count++] = Undo{part, address, before};
+    }
+}
+
+bool Store(HostMemory& memory, Journal& journal, Part part, Address address, std::uint32_t before,
+           std::uint32_t value) {
+    if (!memory.WriteU32(address, value)) {
+        journal.failed = part;
+        return false;
+    }
+    Note(journal, part, address, before, value);
+    return true;
+}
+
+// Id first, then count: two single 32-bit stores, as the host's own code makes them. `current`
+// is what the entry holds, and follows each store.
+bool WriteEntry(HostMemory& memory, Journal& journal, Part part, Address entry, ItemValue& current,
+                const ItemValue& value) {
+    if (!Store(memory, journal, part, entry, current.id, value.id)) {
+        return false;
+    }
+    current.id = value.id;
+    if (!Store(memory, journal, part, entry + kItemCount, static_cast<std::uint32_t>(current.count),
+               static_cast<std::uint32_t>(value.count))) {
+        return false;
+    }
+    current.count = value.count;
+    return true;
 }
 
 bool WriteStorage(HostMemory& memory, Address storage, const Snapshot& snapshot,
-                  const StoragePlan& plan) {
+                  const StoragePlan& plan, Journal& journal) {
+    std::array<ItemValue, kStorageCount> current = snapshot.storage;
     for (std::uint32_t j = 0; j < kStorageCount; ++j) {
         const Address entry = storage + j * sizeof(ItemEntry);
-        const bool written =
-            plan.changes[j] == StorageChange::None ||
-            (plan.changes[j] == StorageChange::Empty
-                 ? memory.StoreZero8(entry)
-                 : memory.WriteU32(entry + kItemCount,
-                                   static_cast<std::uint32_t>(snapshot.storage[j].count)));
-        if (!written) {
-            return false;
+        if (plan.changes[j] == StorageChange::Count) {
+            const std::int32_t count = plan.storage[j].count;
+            if (!Store(memory, journal, Part::Storage, entry + kItemCount,
+                       static_cast<std::uint32_t>(current[j].count),
+                       static_cast<std::uint32_t>(count))) {
+                return false;
+            }
+            current[j].count = count;
+        } else if (plan.changes[j] == StorageChange::Empty) {
+            if (!memory.StoreZero8(entry)) {
+                journal.failed = Part::Storage;
+                return false;
+            }
+            Note(journal, Part::Storage, entry, current[j].id, 0);
+            Note(journal, Part::Storage, entry + kItemCount,
+                 static_cast<std::uint32_t>(current[j].count), 0);
+            current[j] = ItemValue{0, 0};
         }
     }
     for (std::size_t k = 0; k < plan.leftoverCount; ++k) {
         const Leftover& left = plan.leftovers[k];
-        const auto id = static_cast<std::int32_t>(left.id);
-        if (left.entry < 0) {
-            LogInfo("[Pantrix] NotEnough ", id, " c ", left.balance);
-            continue;
-        }
-        LogInfo("[Pantrix] NewItem ", id, " c ", left.balance);
-        const Address entry = storage + static_cast<std::uint64_t>(left.entry) * sizeof(ItemEntry);
-        if (!WriteEntry(memory, entry, ItemValue{left.id, left.balance})) {
+        if (left.entry >= 0 &&
+            !WriteEntry(memory, journal, Part::Storage,
+                        storage + static_cast<std::uint64_t>(left.entry) * sizeof(ItemEntry),
+                        current[static_cast<std::size_t>(left.entry)],
+                        ItemValue{left.id, left.balance})) {
             return false;
         }
     }
     return true;
 }
 
-bool WriteCarriedAndTail(HostMemory& memory, const RefillAddresses& at, const Snapshot& snapshot) {
+// Only once the refill has landed: a refill taken back settled nothing.
+void LogLeftovers(const StoragePlan& plan) {
+    for (std::size_t k = 0; k < plan.leftoverCount; ++k) {
+        const Leftover& left = plan.leftovers[k];
+        const auto id = static_cast<std::int32_t>(left.id);
+        LogInfo(left.entry < 0 ? "[Pantrix] NotEnough " : "[Pantrix] NewItem ", id, " c ",
+                left.balance);
+    }
+}
+
+bool WriteCarriedAndTail(HostMemory& memory, const RefillAddresses& at, const Snapshot& snapshot,
+                         Journal& journal) {
     for (std::uint32_t i = 0; i < kCarriedCount; ++i) {
-        if (!WriteEntry(memory, at.carried + i * sizeof(ItemEntry), snapshot.setout[i])) {
+        ItemValue current = snapshot.carried[i];
+        if (!WriteEntry(memory, journal, Part::Carried, at.carried + i * sizeof(ItemEntry), current,
+                        snapshot.setout[i])) {
             return false;
         }
     }
-    return memory.CopyBlock(at.setout + kSetoutTail, at.liveTail, kTailSize);
+    // Noted before the copy: a copy cut off by a fault has written part of the block.
+    journal.undos[journal.count++] = Undo{Part::Tail, at.liveTail, 0};
+    if (!memory.CopyBlock(at.setout + kSetoutTail, at.liveTail, kTailSize)) {
+        journal.failed = Part::Tail;
+        return false;
+    }
+    return true;
+}
+
+// Puts one noted store back. The trailing block is written only when it no longer reads as it
+// was, so that a copy that wrote nothing is not named as left changed.
+bool Restore(HostMemory& memory, const Undo& undo, const Snapshot& snapshot) {
+    if (undo.part != Part::Tail) {
+        return memory.WriteU32(undo.address, undo.before);
+    }
+    std::array<std::uint8_t, kTailSize> now;
+    return (memory.ReadBlock(undo.address, now.data(), kTailSize) && now == snapshot.liveTail) ||
+           memory.WriteBlock(undo.address, snapshot.liveTail.data(), kTailSize);
+}
+
+// Takes the refill's stores back, last first, and says in one line what failed and whether memory
+// is back as it was. A store that still fails when the pauses are used up stays as it is and its
+// part is named.
+void TakeBack(HostMemory& memory, const Journal& journal, const Snapshot& snapshot) {
+    std::array<bool, kPartCount> leftChanged{};
+    std::uint32_t pauses = 0;
+    for (std::size_t k = journal.count; k-- > 0;) {
+        const Undo& undo = journal.undos[k];
+        bool restored = Restore(memory, undo, snapshot);
+        while (!restored && pauses < kRestorePauses) {
+            ++pauses;
+            os::PlatformSleep(kRestorePauseMs);
+            restored = Restore(memory, undo, snapshot);
+        }
+        if (!restored) {
+            leftChanged[static_cast<std::size_t>(undo.part)] = true;
+        }
+    }
+
+    std::string changed;
+    std::size_t named = 0;
+    const auto total =
+        static_cast<std::size_t>(std::count(leftChanged.begin(), leftChanged.end(), true));
+    for (std::size_t part = 0; part < kPartCount; ++part) {
+        if (leftChanged[part]) {
+            ++named;
+            changed += (named == 1 ? "" : named == total ? " and " : ", ");
+            changed += kPartNames[part];
+        }
+    }
+    LogInfo("[Pantrix] " + std::string(kPartSubjects[static_cast<std::size_t>(journal.failed)]) +
+            " could not be written, refill stopped, " +
+            (changed.empty() ? "memory is back as it was"
+                             : "restore failed: " + changed + " left changed"));
 }
 
 bool ReadableAndWritable(HostMemory& memory, Address address, std::size_t size) {
@@ -223,7 +360,7 @@ void RefillSetout(HostMemory& memory, std::int32_t setout) {
     }
     if (!ReadableAndWritable(memory, at->carried, kCarriedBytes) ||
         (settle && !ReadableAndWritable(memory, at->storage, kStorageBytes)) ||
-        !memory.Writable(at->liveTail, kTailSize)) {
+        !ReadableAndWritable(memory, at->liveTail, kTailSize)) {
         LogInfo("[Pantrix] Save data not writable, refill skipped");
         return;
     }
@@ -238,18 +375,17 @@ void RefillSetout(HostMemory& memory, std::int32_t setout) {
         return;
     }
 
+    StoragePlan plan;
+    Journal journal;
     if (settle) {
-        StoragePlan plan;
         SettleStorage(snapshot, plan);
-        if (!WriteStorage(memory, at->storage, snapshot, plan)) {
-            LogInfo("[Pantrix] Storage could not be written, refill stopped");
-            return;
-        }
     }
-    if (!WriteCarriedAndTail(memory, *at, snapshot)) {
-        LogInfo("[Pantrix] Carried items could not be written, refill stopped");
+    if ((settle && !WriteStorage(memory, at->storage, snapshot, plan, journal)) ||
+        !WriteCarriedAndTail(memory, *at, snapshot, journal)) {
+        TakeBack(memory, journal, snapshot);
         return;
     }
+    LogLeftovers(plan);
     Report("[Pantrix] Pantrix form Set" + std::to_string(setout) + " [" + snapshot.name + "]");
 }
 

@@ -16,6 +16,7 @@ A start costs about 47 s before detection (the plug-in's own waits): group check
 import fcntl
 import json
 import os
+import pty
 import queue
 import re
 import shutil
@@ -69,10 +70,12 @@ class Game:
     folder: where to lay the game out (created; must not hold a game yet); default a new temporary
     folder, removed at close unless keep (or PANTRIX_E2E_KEEP) is set.
     plugin: False lays the game out without pantrix.dll.
+    terminal: the host's standard error is a terminal, so that it has a console (under Wine a
+    process gets one only from a terminal); what the console shows goes to wine-stderr.txt too.
     """
 
     def __init__(self, console=True, files=None, supply_points=True, env=None, start=True,
-                 folder=None, keep=False, plugin=True):
+                 folder=None, keep=False, plugin=True, terminal=False):
         if folder is None:
             self.folder = Path(tempfile.mkdtemp(prefix="pantrix-e2e-"))
         else:
@@ -81,6 +84,8 @@ class Game:
         self.keep = keep or bool(os.environ.get("PANTRIX_E2E_KEEP"))
         self.plugin = plugin
         self.console = console
+        self.terminal = terminal
+        self._terminal_copier = None
         self.env = dict(os.environ)
         self.env.setdefault("WINEDEBUG", "-all")
         self.env.update(env or {})
@@ -133,10 +138,20 @@ class Game:
             self._listener.bind(("127.0.0.1", CONSOLE_PORT))
             self._listener.listen(1)
         self._stderr = open(self.folder / "wine-stderr.txt", "ab")
+        stderr = self._stderr
+        if self.terminal:
+            master, stderr = pty.openpty()
+            self._terminal_copier = threading.Thread(
+                target=self._copy_terminal, args=(master, self._stderr), daemon=True)
         self.started_at = time.time()
-        self.process = subprocess.Popen(
-            [self.env.get("WINE", "wine"), "Tharnhold.exe"], cwd=self.folder, env=self.env,
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self._stderr)
+        try:
+            self.process = subprocess.Popen(
+                [self.env.get("WINE", "wine"), "Tharnhold.exe"], cwd=self.folder, env=self.env,
+                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=stderr)
+        finally:
+            if self.terminal:
+                os.close(stderr)  # the host holds the terminal now; the copier ends with it
+                self._terminal_copier.start()
         self._reader = threading.Thread(target=self._read_stdout,
                                         args=(self.process, self._replies), daemon=True)
         self._reader.start()
@@ -154,8 +169,8 @@ class Game:
             if sock:
                 sock.close()
         self._peer = self._listener = None
-        self._stderr.close()
         self._close_pipes()
+        self._stderr.close()
         self._replies = queue.Queue()
         return self.start(ready_timeout)
 
@@ -168,12 +183,29 @@ class Game:
                 self._output.append(line)
         replies.put(None)  # end of output: the host is gone
 
+    @staticmethod
+    def _copy_terminal(master, into):
+        """Drains the host's terminal into the stderr file until the host closes it."""
+        try:
+            while True:
+                data = os.read(master, 4096)
+                if not data:
+                    break
+                into.write(data)
+                into.flush()
+        except (OSError, ValueError):  # EIO once no process holds the terminal
+            pass
+        finally:
+            os.close(master)
+
     def _close_pipes(self):
         """Closes the ended host's pipes. stdout only once its reader has seen the end: closing
         a pipe another thread reads from would wait for that read."""
         if not self.process:
             return
         pipes = [self.process.stdin]
+        if self._terminal_copier is not None:
+            self._terminal_copier.join(timeout=10)
         self._reader.join(timeout=10)
         if not self._reader.is_alive():
             pipes.append(self.process.stdout)

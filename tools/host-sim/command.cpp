@@ -343,6 +343,22 @@ Parsed ParseCommand(std::string_view line) {
     if (verb == "break") {
         return ParseBreak(words);
     }
+    if (verb == "flip" && count == 2 && words[1] == "stop") {
+        return Ok(Flip{std::nullopt});
+    }
+    if (verb == "flip" && count == 3 && words[1] == "savedata") {
+        const auto waitMs = Number<std::uint32_t>(words[2]);
+        if (!waitMs || *waitMs > kMaxFlipWaitMs) {
+            return Fail("flip savedata waits 0 to 1000 ms between changes");
+        }
+        return Ok(Flip{*waitMs});
+    }
+    if (verb == "flip") {
+        return Fail("usage: flip savedata <ms> | flip stop");
+    }
+    if (verb == "codepage" && count == 1) {
+        return Ok(CodePage{});
+    }
     return Fail("unknown command: " + std::string(line));
 }
 

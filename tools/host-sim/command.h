@@ -99,9 +99,19 @@ struct Break {
     Damage damage = Damage::Free;
 };
 
-using Command =
-    std::variant<Ping, State, Stats, Quit, SetSlot, SetPlayer, SetStage, SetPosition, SetSetoutName,
-                 SetSetoutItems, SetSetoutTail, SetCarried, SetStorage, Read, Key, Break>;
+// Flips the save data between read-only and read-write on a thread of its own, waiting the given
+// time after each change (0: none); without a time, stops the flipping and leaves it read-write.
+struct Flip {
+    std::optional<std::uint32_t> waitMs;
+};
+inline constexpr std::uint32_t kMaxFlipWaitMs = 1000;
+
+// The process's console output code page, now and as it was before the loader ran.
+struct CodePage {};
+
+using Command = std::variant<Ping, State, Stats, Quit, SetSlot, SetPlayer, SetStage, SetPosition,
+                             SetSetoutName, SetSetoutItems, SetSetoutTail, SetCarried, SetStorage,
+                             Read, Key, Break, Flip, CodePage>;
 
 // The host's sizes, from the one memory map.
 inline constexpr std::size_t kCarriedEntries = pantrix::host_map::kCarriedCount;

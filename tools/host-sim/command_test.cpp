@@ -47,6 +47,10 @@ TEST(HostSimCommands, SimpleCommandsAndTheirArguments) {
     EXPECT_EQ(page.damage, Damage::NoAccess);
     EXPECT_EQ(As<Read>(ParseCommand("read setout 79")).setout, 79u);
     EXPECT_EQ(As<Read>(ParseCommand("read storage")).what, ReadWhat::Storage);
+    EXPECT_EQ(As<Flip>(ParseCommand("flip savedata 0")).waitMs, 0u);
+    EXPECT_EQ(As<Flip>(ParseCommand("flip savedata 1000")).waitMs, 1000u);
+    EXPECT_FALSE(As<Flip>(ParseCommand("flip stop")).waitMs.has_value());
+    EXPECT_TRUE(std::holds_alternative<CodePage>(*ParseCommand("codepage").command));
 }
 
 TEST(HostSimCommands, SetoutNameKeepsItsBlanksAndMayBeEmptyOrFull) {
@@ -105,7 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{"break storage free"}, BadLine{"stats now"}, BadLine{"read setout"},
                     BadLine{"read nothing"}, BadLine{"break savedata null"},
                     BadLine{"break stage-link free"}, BadLine{"break moon free"},
-                    BadLine{"ping now"}, BadLine{"QUIT"}));
+                    BadLine{"ping now"}, BadLine{"QUIT"}, BadLine{"flip savedata"},
+                    BadLine{"flip savedata 1001"}, BadLine{"flip player 1"},
+                    BadLine{"flip stop now"}, BadLine{"codepage 65001"}));
 
 TEST(HostSimCommands, StorageTakesAll400EntriesAndNoMore) {
     std::string line = "storage";

@@ -70,6 +70,16 @@ struct World {
 
 World g_world;
 std::atomic<bool> g_stopping{false};
+UINT g_codePageAtStart = 0;  // the console output code page before the loader ran
+
+// The thread of "flip savedata": it re-protects the save data under the world lock, so the game
+// thread and the commands always see the protection it has.
+struct Flipper {
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    std::uint64_t changes = 0;  // written by the flipping thread, read after it is joined
+};
+Flipper g_flipper;
 
 void Send(const std::string& reply) {
     const std::string line = reply + "\n";
@@ -261,6 +271,9 @@ std::string Refused(const Region& region) {
 
 std::string Damage(Region& region, hostsim::Damage damage) {
     using hostsim::Damage;
+    if (&region == &g_world.saveData && g_flipper.thread.joinable()) {
+        return hostsim::ErrorReply("save data is being flipped: flip stop first");
+    }
     if (region.state == Region::State::Freed) {
         return hostsim::ErrorReply(std::string(region.name) + " was freed");
     }
@@ -317,6 +330,9 @@ static_assert(map::kStorage + map::kStorageBytes - 0x1000 >=
               map::kCarriedItems + map::kCarriedBytes);
 
 std::string DamageStoragePage(hostsim::Damage damage) {
+    if (g_flipper.thread.joinable()) {
+        return hostsim::ErrorReply("save data is being flipped: flip stop first");
+    }
     if (!g_world.saveData.writable()) {
         return Refused(g_world.saveData);
     }
@@ -459,6 +475,63 @@ Region* RegionOf(hostsim::Target target) {
     }
 }
 
+void FlipSaveData(std::uint32_t waitMs) {
+    bool readOnly = false;
+    while (!g_flipper.stop.load()) {
+        {
+            std::lock_guard<std::mutex> lock(g_world.mutex);
+            readOnly = !readOnly;
+            Region& save = g_world.saveData;
+            DWORD old = 0;
+            if (VirtualProtect(save.base, save.size, readOnly ? PAGE_READONLY : PAGE_READWRITE,
+                               &old) != 0) {
+                save.state = readOnly ? Region::State::ReadOnly : Region::State::ReadWrite;
+                ++g_flipper.changes;
+            }
+        }
+        if (waitMs == 0) {
+            SwitchToThread();  // lets the command and game threads take the lock
+        } else {
+            Sleep(waitMs);
+        }
+    }
+    std::lock_guard<std::mutex> lock(g_world.mutex);
+    DWORD old = 0;
+    VirtualProtect(g_world.saveData.base, g_world.saveData.size, PAGE_READWRITE, &old);
+    g_world.saveData.state = Region::State::ReadWrite;
+}
+
+// Stops the flipping thread if one runs; returns how many changes it made.
+std::uint64_t StopFlipping() {
+    if (!g_flipper.thread.joinable()) {
+        return 0;
+    }
+    g_flipper.stop.store(true);
+    g_flipper.thread.join();
+    return g_flipper.changes;
+}
+
+// Runs without the world lock: stopping joins a thread that takes it.
+std::string Flip(const hostsim::Flip& flip) {
+    if (!flip.waitMs) {
+        return hostsim::OkReply(json{{"changes", StopFlipping()}});
+    }
+    if (g_flipper.thread.joinable()) {
+        return hostsim::ErrorReply("save data is already being flipped");
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_world.mutex);
+        if (g_world.saveData.state != Region::State::ReadWrite ||
+            g_world.deadStoragePage != nullptr) {
+            return hostsim::ErrorReply("save data is not read-write: repair it first");
+        }
+    }
+    g_flipper.stop.store(false);
+    g_flipper.changes = 0;
+    g_flipper.thread = std::thread(FlipSaveData, *flip.waitMs);
+    return hostsim::OkReply(json::object());
+}
+
 json Counters() {
     json counters = json::array();
     for (std::uint32_t slot = 0; slot < map::kSlotCount; ++slot) {
@@ -527,6 +600,11 @@ std::string Execute(const hostsim::Command& command, bool& quit) {
                     Store32(g_world.player.base + map::kPosition + 4 * i, bits);
                 }
                 return hostsim::OkReply(json::object());
+            } else if constexpr (std::is_same_v<C, hostsim::CodePage>) {
+                return hostsim::OkReply(
+                    json{{"output", GetConsoleOutputCP()}, {"atStart", g_codePageAtStart}});
+            } else if constexpr (std::is_same_v<C, hostsim::Flip>) {
+                return hostsim::ErrorReply("flip is carried out outside the world lock");
             } else if constexpr (std::is_same_v<C, hostsim::Stats>) {
                 return hostsim::OkReply(ProcessStats(c.cpuOnly));
             } else if constexpr (std::is_same_v<C, hostsim::Key>) {
@@ -646,12 +724,14 @@ bool StartLoader() {
 }  // namespace
 
 int main() {
+    g_codePageAtStart = GetConsoleOutputCP();
     if (const auto problem = BuildWorld()) {
         Send(hostsim::ErrorReply("host-sim: " + *problem));
         return 3;
     }
     std::thread game(GameThread);
     const auto stopGame = [&game] {
+        StopFlipping();
         g_stopping.store(true);
         game.join();
     };
@@ -666,7 +746,13 @@ int main() {
     bool quit = false;
     while (!quit && std::getline(std::cin, line)) {
         const hostsim::Parsed parsed = hostsim::ParseCommand(line);
-        Send(parsed.command ? Execute(*parsed.command, quit) : hostsim::ErrorReply(parsed.error));
+        if (!parsed.command) {
+            Send(hostsim::ErrorReply(parsed.error));
+        } else if (const auto* flip = std::get_if<hostsim::Flip>(&*parsed.command)) {
+            Send(Flip(*flip));
+        } else {
+            Send(Execute(*parsed.command, quit));
+        }
     }
     // The plug-in's worker may still be running: the process ends around it, as a game's does.
     stopGame();

@@ -8,6 +8,7 @@
 
 #include "host/refill.h"
 #include "refill_fixture.h"
+#include "watched_memory.h"
 
 namespace {
 
@@ -91,6 +92,34 @@ TEST_F(GameTest, NaNPositionIsNeverInReach) {
     game_.SetStage(101);
     game_.SetPosition(0, std::numeric_limits<float>::quiet_NaN(), 0);
     EXPECT_FALSE(pantrix::IsNearSupplyPoint());
+}
+
+// The position is read afresh (x, y, z) for each point tried, and the first point in reach ends
+// the search: beside the first of 50 points, one read of the position.
+TEST_F(GameTest, TheFirstPointInReachEndsTheReads) {
+    struct Case {
+        const char* where;
+        float x;
+        bool allAtTheOrigin;
+        std::size_t reads;
+    };
+    for (const Case& c :
+         {Case{"beside the first", 0, false, 3}, Case{"beside the 20th", 19000, false, 60},
+          Case{"beside the last", 49000, false, 150}, Case{"beside all of them", 0, true, 3}}) {
+        SCOPED_TRACE(c.where);
+        nlohmann::json points = nlohmann::json::array();
+        for (int k = 0; k < 50; ++k) {
+            points.push_back({c.allAtTheOrigin ? 0 : k * 1000, 0, 0});
+        }
+        pantrix::g_supplyPointList = {{"stg101Camp", points}};
+        game_.SetStage(101);
+        game_.SetPosition(c.x, 0, 0);
+        sim_game::WatchedMemory watched(game_.Image());
+        pantrix::UseMemory(watched);
+
+        EXPECT_TRUE(pantrix::IsNearSupplyPoint());
+        EXPECT_EQ(watched.F32Reads().size(), c.reads);
+    }
 }
 
 TEST_F(GameTest, PlayerObjectRecreatedSinceDetectionIsFollowed) {

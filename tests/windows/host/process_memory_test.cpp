@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "host/guarded_access_windows.h"
 #include "host/host_memory.h"
 
 namespace {
@@ -130,6 +131,9 @@ TEST_P(TwoPages, AccessesInsideThePageSucceedOrFailCleanly) {
     EXPECT_EQ(memory.ReadBlock(bad, block.data(), block.size()), c.readable);
     EXPECT_EQ(memory.CopyBlock(bad, Good(), 896), c.readable);
     EXPECT_EQ(memory.CopyBlock(Good(), bad, 896), c.writable);
+    std::array<unsigned char, 896> tail;
+    tail.fill(0x22);  // what the page holds
+    EXPECT_EQ(memory.WriteBlock(bad, tail.data(), tail.size()), c.writable);
     ExpectGuardKept();
     if (c.readable) {
         EXPECT_EQ(memory.ReadU32(bad + 64), 0x22222222u);
@@ -152,6 +156,8 @@ TEST_P(TwoPages, AccessesAcrossTheBoundaryFailAsAWhole) {
     // A block that ends 16 bytes into the page under test, read and written.
     EXPECT_EQ(memory.CopyBlock(edge - 880, Good(), 896), c.readable);
     EXPECT_EQ(memory.CopyBlock(Good() + 64, edge - 880, 896), c.writable);
+    const std::array<unsigned char, 896> tail{};
+    EXPECT_EQ(memory.WriteBlock(edge - 880, tail.data(), tail.size()), c.writable);
     ExpectGuardKept();
 
     if (!c.writable) {
@@ -176,6 +182,41 @@ TEST_P(TwoPages, TextStopsAtTheZeroByteBeforeTheBoundary) {
     const auto runOn = memory.ReadText(AddressOf(tail), 40);
     EXPECT_EQ(runOn.has_value(), GetParam().readable);
     ExpectGuardKept();
+}
+
+// The accesses behind the checks, straight on the page under test, as when the host changes the
+// page between a check and its access: each fails as the page allows, and the process runs on.
+TEST_P(TwoPages, GuardedAccessesFailInsteadOfFaulting) {
+    namespace guarded = pantrix::guarded;
+    guarded::Install();
+    const PageCase& c = GetParam();
+    unsigned char* bad = base_ + kPage;
+    std::uint8_t byte = 0;
+    std::uint32_t word = 0;
+    std::uint64_t wide = 0;
+    if (c.state == PageState::Guard) {
+        // The first touch fails and uses the guard up, which is why every access is checked first.
+        EXPECT_FALSE(guarded::Load32(bad, &word));
+        EXPECT_TRUE(guarded::Load32(bad, &word));
+        return;
+    }
+    EXPECT_EQ(guarded::Load8(bad + 1, &byte), c.readable);
+    EXPECT_EQ(guarded::Load32(bad + 4, &word), c.readable);
+    EXPECT_EQ(guarded::Load64(bad + 8, &wide), c.readable);
+    EXPECT_EQ(guarded::Copy16(bad + 16, base_), c.readable);
+    // The page's own bytes written back, so that what a store changes shows below.
+    EXPECT_EQ(guarded::Store8(bad + 33, 0x22), c.writable);
+    EXPECT_EQ(guarded::Store32(bad + 36, 0x22222222), c.writable);
+    EXPECT_EQ(guarded::Store64(bad + 40, 0x2222222222222222), c.writable);
+    EXPECT_EQ(guarded::Copy16(bad + 48, bad + 64), c.writable);
+    EXPECT_EQ(guarded::Copy16(base_ + 128, bad + 80), c.writable);
+    if (c.readable) {
+        EXPECT_EQ(byte, 0x22);
+        EXPECT_EQ(word, 0x22222222u);
+        EXPECT_EQ(wide, 0x2222222222222222u);
+        EXPECT_EQ(base_[15], 0x22) << "the 16 bytes copied out";
+        EXPECT_EQ(bad[80], c.writable ? 0x11 : 0x22) << "the 16 bytes copied in";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(States, TwoPages,
@@ -282,6 +323,18 @@ TEST_F(ProcessMemory, CopyBlockBetweenOverlappingRangesKeepsTheSource) {
         ASSERT_TRUE(Real().CopyBlock(At(200 + shift), At(200), 896));
         EXPECT_EQ(std::memcmp(block_ + 200, original.data() + shift, 896), 0) << "down " << shift;
     }
+}
+
+TEST_F(ProcessMemory, WriteBlockWritesExactlyTheRange) {
+    std::memset(block_, 0x5A, 2 * kPage);
+    std::array<unsigned char, 901> bytes;  // 56 moves of 16 bytes and 5 single bytes
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<unsigned char>(i * 3 + 1);
+    }
+    ASSERT_TRUE(Real().WriteBlock(At(kPage - 300), bytes.data(), bytes.size()));
+    EXPECT_EQ(std::memcmp(block_ + kPage - 300, bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(block_[kPage - 301], 0x5A);
+    EXPECT_EQ(block_[kPage - 300 + bytes.size()], 0x5A);
 }
 
 TEST_F(ProcessMemory, AddressesNoProcessCanUseFail) {

@@ -1,0 +1,59 @@
+// A HostMemory that hands every call on to another one, keeps the addresses of the writes and of
+// the f32 reads, and fails the writes a test picks: the host changing a page's protection, or
+// tearing its data down, between the plug-in's check and its store.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/host_memory.h"
+
+namespace sim_game {
+
+class WatchedMemory : public pantrix::HostMemory {
+  public:
+    explicit WatchedMemory(pantrix::HostMemory& inner) : inner_(inner) {}
+
+    // Asked before each write with its number (1 for the first since the start) and address; a
+    // true answer fails that write. A failed write leaves the inner memory alone, except a failed
+    // CopyBlock, which copies the first half of the block first, as a copy cut off by a fault.
+    std::function<bool(std::size_t number, pantrix::Address address)> failWrite;
+
+    // Every write tried so far (WriteU32, StoreZero8, CopyBlock's target, WriteBlock), failed
+    // ones included: where, and whether it changed a byte there.
+    struct Write {
+        pantrix::Address address;
+        bool changed;
+    };
+    const std::vector<Write>& Writes() const { return writes_; }
+    const std::vector<pantrix::Address>& F32Reads() const { return f32Reads_; }
+
+    bool Readable(pantrix::Address address, std::size_t size) override;
+    bool Writable(pantrix::Address address, std::size_t size) override;
+    std::optional<std::uint32_t> ReadU32(pantrix::Address address) override;
+    bool WriteU32(pantrix::Address address, std::uint32_t value) override;
+    std::optional<pantrix::Address> ReadPointer(pantrix::Address address) override;
+    std::optional<float> ReadF32(pantrix::Address address) override;
+    std::optional<std::string> ReadText(pantrix::Address address, std::size_t maxLength) override;
+    bool StoreZero8(pantrix::Address address) override;
+    bool CopyBlock(pantrix::Address from, pantrix::Address to, std::size_t size) override;
+    bool ReadBlock(pantrix::Address address, void* bytes, std::size_t size) override;
+    bool WriteBlock(pantrix::Address address, const void* bytes, std::size_t size) override;
+
+  private:
+    // Notes a write of `size` bytes and keeps the bytes it may overwrite in `before`; true when
+    // it may go ahead.
+    bool Allowed(pantrix::Address address, std::size_t size, std::vector<std::uint8_t>& before);
+    // Notes whether the bytes changed; returns `written`.
+    bool Noted(pantrix::Address address, const std::vector<std::uint8_t>& before, bool written);
+
+    pantrix::HostMemory& inner_;
+    std::vector<Write> writes_;
+    std::vector<pantrix::Address> f32Reads_;
+};
+
+}  // namespace sim_game

@@ -1,0 +1,254 @@
+// A refill whose writes fail partway, as when the host re-protects or tears down its save data
+// between the refill's check and its stores: what was written is taken back, and one line says
+// what failed and whether memory is back as it was.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/memory_map.h"
+#include "host/refill.h"
+#include "refill_fixture.h"
+#include "watched_memory.h"
+
+namespace {
+
+using sim_game::SimGame;
+using sim_game::WatchedMemory;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+namespace map = pantrix::host_map;
+
+constexpr std::uint32_t A = 101, B = 102, C = 103, D = 104, E = 105, F = 106;
+constexpr std::int32_t kSetout = 3;
+
+// The parts a refill writes, in its order, with the names its lines use.
+enum Part { kStorage, kCarried, kTail };
+const char* const kSubjects[] = {"Storage", "Carried items", "Trailing block"};
+
+// Every kind of store the refill makes: a storage count lowered, one capped at 9999, an entry
+// emptied and then taken by a new item, an item storage does not hold, carried entries that
+// change and entries that stay the same, and the trailing block. Bytes 8..15 of every entry and
+// the untouched bytes around hold marks.
+void Arrange(SimGame& game, bool noStock) {
+    pantrix::g_settings.NoStock = noStock;
+    pantrix::g_currentSetout = kSetout;
+    game.SetSetoutName(kSetout, "Hunt");
+    game.SetSetoutItem(kSetout, 0, {A, 5});
+    game.SetSetoutItem(kSetout, 1, {D, 10});
+    game.SetSetoutItem(kSetout, 3, {C, 3});
+    game.SetSetoutItem(kSetout, 4, {E, 5});
+    game.SetSetoutItem(kSetout, 39, {F, 1});
+    std::vector<std::uint8_t> tail(map::kTailSize);
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        tail[i] = static_cast<std::uint8_t>(i * 5 + 1);
+    }
+    game.SetSetoutTail(kSetout, tail);
+
+    const std::vector<std::uint8_t> mark(8, 0xEE);
+    for (std::uint32_t i = 0; i < map::kCarriedCount; ++i) {
+        game.Image().Poke(game.CarriedEntry(i) + 8, mark.data(), 8);
+    }
+    for (std::uint32_t j = 0; j < map::kStorageCount; ++j) {
+        game.Image().Poke(game.StorageEntry(j) + 8, mark.data(), 8);
+    }
+    const std::vector<std::uint8_t> liveTail(map::kTailSize, 0xA5);
+    game.Image().Poke(game.LiveTail(), liveTail.data(), liveTail.size());
+
+    game.SetCarried(0, {A, 2});
+    game.SetCarried(2, {B, 4});
+    game.SetCarried(4, {E, 8});
+    game.SetCarried(39, {F, 1});  // the same as the setout's: a store that changes nothing
+    game.SetStorage(0, {D, 4});
+    game.SetStorage(1, {A, 10});
+    game.SetStorage(2, {E, 9998});
+    game.SetStorage(3, {F, 0});
+}
+
+// The bytes of each part, entries whole.
+struct Parts {
+    std::vector<std::uint8_t> bytes[3];
+};
+
+Parts Read(SimGame& game) {
+    return Parts{{game.Image().PeekBytes(game.StorageEntry(0), map::kStorageBytes),
+                  game.Image().PeekBytes(game.CarriedEntry(0), map::kCarriedBytes),
+                  game.Image().PeekBytes(game.LiveTail(), map::kTailSize)}};
+}
+
+Part PartOf(const SimGame& game, pantrix::Address address) {
+    if (address >= game.StorageEntry(0) && address < game.StorageEntry(0) + map::kStorageBytes) {
+        return kStorage;
+    }
+    return address == game.LiveTail() ? kTail : kCarried;
+}
+
+// How the failure lasts: only the chosen write fails, or it and every write after it (the page
+// stays read-only, so the refill's stores cannot be taken back either).
+enum class Lasting { OneWrite, FromThenOn };
+
+struct FailureCase {
+    const char* name;
+    bool noStock;
+    Lasting lasting;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WriteFails : public GameTest, public testing::WithParamInterface<FailureCase> {};
+
+// Runs the refill once without failures to learn its writes, then once for every write n on a
+// fresh game with write n failing.
+TEST_P(WriteFails, AtEveryWriteTheRefillIsTakenBackOrNamesWhatIsLeftChanged) {
+    const FailureCase& c = GetParam();
+    // The part of each write, and whether it changes a byte there.
+    std::vector<Part> writeParts;
+    std::vector<bool> writeChanges;
+    {
+        SimGame game;
+        game.Install(1);
+        Arrange(game, c.noStock);
+        WatchedMemory watched(game.Image());
+        pantrix::UseMemory(watched);
+        pantrix::Refill();
+        ASSERT_EQ(testing_loader::Texts().back(), "[Pantrix] Pantrix form Set3 [Hunt]");
+        for (const WatchedMemory::Write& write : watched.Writes()) {
+            writeParts.push_back(PartOf(game, write.address));
+            writeChanges.push_back(write.changed);
+        }
+        ASSERT_EQ(writeParts.back(), kTail);
+        ASSERT_EQ(writeParts.size(), (c.noStock ? 0u : 5u) + 2 * map::kCarriedCount + 1);
+    }
+
+    for (std::size_t n = 1; n <= writeParts.size(); ++n) {
+        SCOPED_TRACE("write " + std::to_string(n) + " fails");
+        testing_loader::ClearLines();
+        virtual_os::ClearEvents();
+        SimGame game;
+        game.Install(1);
+        Arrange(game, c.noStock);
+        const Parts before = Read(game);
+        WatchedMemory watched(game.Image());
+        watched.failWrite = [&](std::size_t number, pantrix::Address) {
+            return c.lasting == Lasting::OneWrite ? number == n : number >= n;
+        };
+        pantrix::UseMemory(watched);
+
+        pantrix::Refill();
+
+        // What is left changed: nothing when the stores can be taken back; otherwise each part
+        // that a write up to write n changed (a copy cut off partway changes part of its block).
+        std::set<Part> changed;
+        for (std::size_t k = 1; k <= n && c.lasting == Lasting::FromThenOn; ++k) {
+            if (watched.Writes()[k - 1].changed) {
+                changed.insert(writeParts[k - 1]);
+            }
+        }
+        std::string line = std::string("[Pantrix] ") + kSubjects[writeParts[n - 1]] +
+                           " could not be written, refill stopped, ";
+        std::vector<std::string> pauses;
+        if (changed.empty()) {
+            line += "memory is back as it was";
+        } else {
+            line += "restore failed: ";
+            const char* const names[] = {"storage", "carried items", "trailing block"};
+            std::size_t named = 0;
+            for (const Part part : changed) {
+                line += named == 0 ? "" : named + 1 == changed.size() ? " and " : ", ";
+                line += names[part];
+                ++named;
+            }
+            line += " left changed";
+            pauses.assign(50, "pause 10");  // the restore waits for the page before it gives up
+        }
+        pauses.push_back("pause 100");
+        EXPECT_THAT(testing_loader::Texts(), ElementsAre(line));
+        EXPECT_THAT(virtual_os::Events(), ElementsAreArray(pauses));
+
+        const Parts after = Read(game);
+        for (const Part part : {kStorage, kCarried, kTail}) {
+            if (changed.count(part) != 0) {
+                EXPECT_NE(after.bytes[part], before.bytes[part]) << kSubjects[part];
+            } else {
+                EXPECT_EQ(after.bytes[part], before.bytes[part]) << kSubjects[part];
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteFails,
+    testing::Values(FailureCase{"OneWriteWithStorage", false, Lasting::OneWrite},
+                    FailureCase{"FromThenOnWithStorage", false, Lasting::FromThenOn},
+                    FailureCase{"OneWriteNoStock", true, Lasting::OneWrite},
+                    FailureCase{"FromThenOnNoStock", true, Lasting::FromThenOn}));
+
+// The page comes back while the restore waits: every store is taken back after all.
+TEST_F(GameTest, RestoreWaitsForThePageToComeBack) {
+    Arrange(game_, false);
+    const Parts before = Read(game_);
+    WatchedMemory watched(game_.Image());
+    int pauses = 0;
+    virtual_os::OnSleep([&](std::chrono::milliseconds) { ++pauses; });
+    watched.failWrite = [&](std::size_t number, pantrix::Address) {
+        return number >= 30 && pauses < 3;
+    };
+    pantrix::UseMemory(watched);
+
+    pantrix::Refill();
+
+    EXPECT_THAT(testing_loader::Texts(),
+                ElementsAre("[Pantrix] Carried items could not be written, refill stopped, "
+                            "memory is back as it was"));
+    EXPECT_THAT(virtual_os::Events(), ElementsAre("pause 10", "pause 10", "pause 10", "pause 100"));
+    const Parts after = Read(game_);
+    EXPECT_EQ(after.bytes[kStorage], before.bytes[kStorage]);
+    EXPECT_EQ(after.bytes[kCarried], before.bytes[kCarried]);
+    EXPECT_EQ(after.bytes[kTail], before.bytes[kTail]);
+}
+
+// Only the storage stays read-only: the carried items are taken back, the storage is named.
+TEST_F(GameTest, OnlyThePartThatCannotBeRestoredIsNamed) {
+    Arrange(game_, false);
+    const Parts before = Read(game_);
+    WatchedMemory watched(game_.Image());
+    watched.failWrite = [&](std::size_t number, pantrix::Address address) {
+        return number == 30 || (number > 30 && PartOf(game_, address) == kStorage);
+    };
+    pantrix::UseMemory(watched);
+
+    pantrix::Refill();
+
+    EXPECT_THAT(testing_loader::Texts(),
+                ElementsAre("[Pantrix] Carried items could not be written, refill stopped, "
+                            "restore failed: storage left changed"));
+    const Parts after = Read(game_);
+    EXPECT_NE(after.bytes[kStorage], before.bytes[kStorage]);
+    EXPECT_EQ(after.bytes[kCarried], before.bytes[kCarried]);
+    EXPECT_EQ(after.bytes[kTail], before.bytes[kTail]);
+}
+
+// The arranged refill, landed: every kind of store it was meant to make, and its item lines
+// before its report.
+TEST_F(GameTest, TheArrangedRefillMakesEveryKindOfStore) {
+    Arrange(game_, false);
+    pantrix::Refill();
+    EXPECT_THAT(testing_loader::Texts(),
+                ElementsAre("[Pantrix] NewItem 102 c 4", "[Pantrix] NotEnough 103 c -3",
+                            "[Pantrix] Pantrix form Set3 [Hunt]"));
+    const std::vector<sim_game::Item> storage = game_.AllStorage();
+    EXPECT_THAT(std::vector(storage.begin(), storage.begin() + 5),
+                ElementsAre(sim_game::Item{B, 4}, sim_game::Item{A, 7}, sim_game::Item{E, 9999},
+                            sim_game::Item{F, 0}, sim_game::Item{}));
+    EXPECT_EQ(game_.Carried(1), (sim_game::Item{D, 10}));
+    EXPECT_EQ(game_.Carried(2), sim_game::Item{});
+}
+
+}  // namespace
