@@ -73,9 +73,20 @@ std::string LineAt(std::int32_t level) {
 class MsvcLoader : public testing::TestWithParam<Layout> {
   protected:
     void SetUp() override {
-        DeleteFileA("loader.log");
         char path[MAX_PATH];
         ASSERT_NE(GetFullPathNameA(GetParam().dll, MAX_PATH, path, nullptr), 0u);
+        // ctest runs these in parallel: each test has a folder, and so a loader.log, of its own.
+        ASSERT_NE(GetCurrentDirectoryA(MAX_PATH, home_), 0u);
+        std::string name =
+            std::string("run-") + testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name) {
+            if (c == '/') {
+                c = '-';
+            }
+        }
+        CreateDirectoryA(name.c_str(), nullptr);
+        ASSERT_TRUE(SetCurrentDirectoryA(name.c_str())) << name;
+        DeleteFileA("loader.log");
         module_ = LoadLibraryA(path);
         ASSERT_NE(module_, nullptr) << path << ": error " << GetLastError();
         construct_ = Export<Constructor>(module_, "??0LOG@loader@@QEAA@W4LogLevel@1@@Z");
@@ -87,8 +98,10 @@ class MsvcLoader : public testing::TestWithParam<Layout> {
         if (module_ != nullptr) {
             FreeLibrary(module_);
         }
+        SetCurrentDirectoryA(home_);
     }
 
+    char home_[MAX_PATH] = {};
     HMODULE module_ = nullptr;
     Constructor construct_ = nullptr;
     Destructor destroy_ = nullptr;
