@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "text_lines.h"
+
 namespace {
 
 struct Layout {
@@ -43,24 +45,12 @@ T Export(HMODULE module, const char* name) {
     return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
-std::vector<std::string> LogLines() {
-    std::ifstream file("loader.log", std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // The text after the time stamp of the one line written at `level`; fails when there is not
 // exactly one.
 std::string LineAt(std::int32_t level) {
     const std::string tag = " [" + std::to_string(level) + "] ";
     std::vector<std::string> found;
-    for (const std::string& line : LogLines()) {
+    for (const std::string& line : TextLines("loader.log")) {
         const std::size_t at = line.find(tag);
         if (at == 23) {  // "YYYY-MM-DD hh:mm:ss.mmm"
             found.push_back(line.substr(at + tag.size()));

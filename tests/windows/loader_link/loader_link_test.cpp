@@ -15,6 +15,7 @@
 
 #include "loader/log.h"
 #include "plugin/load.h"
+#include "text_lines.h"
 
 // The loader's threshold, written by the tests as the loader's own settings would.
 extern "C" __declspec(dllimport) std::int32_t pantrix_loader_MinLogLevel;
@@ -26,22 +27,10 @@ struct Line {
     std::string text;
 };
 
-std::vector<std::string> ReadLines(const char* path) {
-    std::ifstream file(path, std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // "2026-12-12 21:59:09.123 [1] text", text possibly empty; other lines are the loader's own.
 std::vector<Line> LoaderLines() {
     std::vector<Line> lines;
-    for (const std::string& raw : ReadLines("loader.log")) {
+    for (const std::string& raw : TextLines("loader.log")) {
         const auto open = raw.find(" [");
         const auto close = raw.find(']', open);
         if (raw.size() < 24 || open != 23 || close == std::string::npos ||
@@ -121,7 +110,7 @@ TEST_F(LoaderLink, AMessageOfSeveralPartsIsOneLine) {
         for (const Line& line : lines) {
             EXPECT_EQ(line.text, "");
         }
-        const auto fallback = ReadLines(kFallback);
+        const auto fallback = TextLines(kFallback);
         ASSERT_GE(fallback.size(), 4u);
         EXPECT_NE(fallback[0].find("layout Pantrix does not know"), std::string::npos)
             << fallback[0];
