@@ -4,7 +4,19 @@
 # vcruntime140.dll, ucrtbase.dll, kernel32.dll) with tools/msvc-abi/dll_entry.cpp as the entry.
 # CMake's own toolchain stays mingw, so everything here is custom commands.
 
+# shared/ sits next to the project's root folder; a clone made elsewhere (CI clones into a
+# temporary folder) finds it next to the checkout it was cloned from.
 cmake_path(SET stl_default NORMALIZE "${CMAKE_SOURCE_DIR}/../shared/third_party/msvc-stl")
+if(NOT EXISTS "${stl_default}/inc/yvals_core.h")
+  execute_process(COMMAND git -C "${CMAKE_SOURCE_DIR}" config --get remote.origin.url
+                  OUTPUT_VARIABLE origin OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(origin AND IS_DIRECTORY "${origin}")
+    cmake_path(SET from_origin NORMALIZE "${origin}/../shared/third_party/msvc-stl")
+    if(EXISTS "${from_origin}/inc/yvals_core.h")
+      set(stl_default "${from_origin}")
+    endif()
+  endif()
+endif()
 set(PANTRIX_MSVC_STL_DIR "${stl_default}"
     CACHE PATH "MSVC's standard library; its headers are in inc/")
 set(PANTRIX_WINE_INCLUDE_DIR "/usr/include/wine/wine"
