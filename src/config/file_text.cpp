@@ -66,7 +66,15 @@ FileText ReadFileText(const fs::path& path) {
     // Opening a named pipe would wait for a writer, forever; a folder opens on some systems and
     // reads as empty. Where the type cannot be told, the open decides.
     std::error_code error;
-    switch (fs::status(path, error).type()) {
+    const fs::file_type type = fs::status(path, error).type();
+    if (type == fs::file_type::none) {
+        // Something stands under the name, yet it cannot be followed: a link that leads back to
+        // itself, or a folder on the way that may not be entered.
+        return Refused(Status::NotAFile, error == std::errc::too_many_symbolic_link_levels
+                                             ? "a link that leads back to itself, not a file"
+                                             : "cannot be examined (" + error.message() + ")");
+    }
+    switch (type) {
         case fs::file_type::not_found:
             return {};
         case fs::file_type::directory:
@@ -82,7 +90,9 @@ FileText ReadFileText(const fs::path& path) {
     }
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open()) {
-        return {};
+        // It is there but will not open: a device some systems show as a file (Wine does so with
+        // /dev/zero), or a file that may not be read.
+        return Refused(Status::NotAFile, "cannot be opened as a file");
     }
     return ReadStreamText(in, kMaxFileBytes);
 }

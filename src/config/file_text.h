@@ -10,9 +10,9 @@ namespace pantrix {
 
 struct FileText {
     enum class Status {
-        Missing,    // no such file, or it cannot be opened
+        Missing,    // no such file
         Read,       // `bytes` holds the whole file
-        NotAFile,   // a folder, a named pipe or a device: not opened
+        NotAFile,   // a folder, a named pipe, a device, a link loop, or it will not open
         TooLarge,   // more than the limit: not read
         ReadError,  // opened, but reading failed
     };

@@ -4,7 +4,9 @@
 #include <array>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <thread>
@@ -14,7 +16,10 @@
 #include <asio.hpp>
 #include <nlohmann/json.hpp>
 
+#include "command_pacing.h"
 #include "commands.h"
+#include "connections.h"
+#include "control_session.h"
 #include "escape.h"
 #include "report_format.h"
 #include "report_stream.h"
@@ -26,100 +31,28 @@ namespace {
 using asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
-std::string EndpointText(const tcp::endpoint& endpoint) {
-    std::ostringstream text;
-    text << endpoint;
-    return text.str();
-}
+constexpr std::chrono::milliseconds kControlRequestTime{10000};
 
-std::string PeerText(const tcp::socket& socket) {
-    asio::error_code error;
-    const tcp::endpoint peer = socket.remote_endpoint(error);
-    return error ? std::string("an unknown address") : EndpointText(peer);
-}
-
-// Binds and listens; on failure the acceptor stays closed and the error is returned.
-asio::error_code Listen(tcp::acceptor& acceptor, const tcp::endpoint& endpoint) {
-    asio::error_code error;
-    acceptor.open(endpoint.protocol(), error);
-    if (error) {
-        return error;
-    }
-#if !defined(_WIN32)
-    // Lets a restarted console take its port while old connections linger in TIME_WAIT. On
-    // Windows the same option would let a second console steal a port that is in use.
-    acceptor.set_option(tcp::acceptor::reuse_address(true), error);
-#endif
-    acceptor.bind(endpoint, error);
-    if (!error) {
-        acceptor.listen(asio::socket_base::max_listen_connections, error);
-    }
-    if (error) {
-        asio::error_code ignored;
-        acceptor.close(ignored);
-    }
-    return error;
-}
-
-constexpr std::chrono::seconds kControlRequestTime{10};
-
-// An accept that fails (out of file handles, say) fails again at once for as long as the cause
-// lasts, so the next try waits, longer while the failures go on.
+// An accept that fails for a lasting cause (out of file handles, say) fails again at once for as
+// long as the cause lasts, so the next try waits, longer while the failures go on. Other failures
+// are the client's; a run of them that does not end is treated as lasting all the same.
 constexpr std::chrono::milliseconds kFirstAcceptRetry{50};
 constexpr std::chrono::milliseconds kLastAcceptRetry{1000};
+constexpr int kQuickAcceptRetries = 100;
+
+// A run of turned-away connections or dropped commands ends once none has come for this long.
+constexpr std::chrono::seconds kQuietRun{5};
 
 struct AcceptRetry {
     explicit AcceptRetry(asio::io_context& context) : timer(context) {}
     asio::steady_timer timer;
     std::chrono::milliseconds delay{0};  // 0 while accepting works
+    int quickFailures = 0;
 };
-
-std::string PortText(const tcp::acceptor& acceptor) {
-    asio::error_code error;
-    const tcp::endpoint local = acceptor.local_endpoint(error);
-    return error ? std::string("?") : std::to_string(local.port());
-}
 
 std::string JsonText(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
-
-class Console;
-
-// A program that ran "pantrix-console send": one command line in, JSON lines out.
-class ControlSession : public std::enable_shared_from_this<ControlSession> {
-  public:
-    ControlSession(Console& console, tcp::socket socket, std::shared_ptr<std::size_t> openCount)
-        : console_(console),
-          socket_(std::move(socket)),
-          window_(socket_.get_executor()),
-          openCount_(std::move(openCount)) {
-        ++*openCount_;
-    }
-    ~ControlSession() { --*openCount_; }
-    ControlSession(const ControlSession&) = delete;
-    ControlSession& operator=(const ControlSession&) = delete;
-
-    void Start();
-    void Post(std::string line);
-    // Closes once everything posted is written.
-    void Finish();
-    void FinishAfter(std::chrono::milliseconds window);
-    bool Open() const { return !finishing_; }
-
-  private:
-    void WriteNext();
-
-    Console& console_;
-    tcp::socket socket_;
-    asio::steady_timer window_;
-    // Shared with the console, which may be gone when the last session ends.
-    std::shared_ptr<std::size_t> openCount_;
-    std::string request_;
-    std::deque<std::string> outbox_;
-    bool writing_ = false;
-    bool finishing_ = false;
-};
 
 class Console {
   public:
@@ -132,11 +65,15 @@ class Console {
           pluginRetry_(context),
           controlRetry_(context),
           quietTimer_(context),
-          gapTimer_(context) {}
+          answerTimer_(context),
+          pacer_(options.waitingCommands) {
+        handlers_.line = [this](const std::shared_ptr<ControlSession>& session,
+                                std::string_view line) { HandleControlLine(session, line); };
+        handlers_.gone = [this](std::uint64_t id) { SenderGone(id); };
+    }
 
     int Start();
     void HandleTypedLine(const std::string& line);
-    void HandleControlLine(const std::shared_ptr<ControlSession>& session, std::string_view line);
     void Stop();
 
   private:
@@ -145,12 +82,16 @@ class Console {
     void AcceptControl();
     void AcceptFailed(AcceptRetry& retry, const tcp::acceptor& acceptor,
                       const asio::error_code& error, void (Console::*accept)());
-    void TurnAway(tcp::socket socket);
+    void TurnAwayControl(tcp::socket socket);
+    void TurnAwayPlugin(tcp::socket socket);
     void ReadPlugin();
     void Disconnected(const asio::error_code& error);
     void Show(const std::vector<Piece>& pieces);
-    void QueueCommand(std::string wire, bool fromOtherProgram);
+    void HandleControlLine(const std::shared_ptr<ControlSession>& session, std::string_view line);
+    void SenderGone(std::uint64_t id);
     void PumpCommands();
+    void FlightOver(const QueuedCommand& command);
+    std::shared_ptr<ControlSession> SessionOf(std::uint64_t origin);
     std::string WaitingText() const;
 
     asio::io_context& context_;
@@ -162,7 +103,13 @@ class Console {
     AcceptRetry pluginRetry_;
     AcceptRetry controlRetry_;
     std::shared_ptr<std::size_t> controlSessions_ = std::make_shared<std::size_t>(0);
+    std::shared_ptr<Closing> closing_ = std::make_shared<Closing>();
+    ControlHandlers handlers_;
+    std::uint64_t nextSessionId_ = 1;
     bool turningAway_ = false;  // said so since the last time no "send" connection was open
+    RunOfEvents pluginTurnedAway_{kQuietRun};
+    RunOfEvents dropped_{kQuietRun};
+    RunOfEvents busy_{kQuietRun};
 
     std::unique_ptr<tcp::socket> plugin_;
     std::uint64_t generation_ = 0;  // changes with each connection, so stale handlers do nothing
@@ -170,90 +117,13 @@ class Console {
     ReportStream stream_;
     asio::steady_timer quietTimer_;
 
-    struct Outgoing {
-        std::string wire;
-        bool fromOtherProgram = false;
-    };
-    std::deque<Outgoing> commands_;
-    bool sending_ = false;
-    Clock::time_point lastCommandAt_{};
-    asio::steady_timer gapTimer_;
-
+    asio::steady_timer answerTimer_;
+    CommandPacer pacer_;
+    std::uint64_t flights_ = 0;  // commands put on the wire
+    // Sessions whose command waits or is in flight, by id.
+    std::map<std::uint64_t, std::weak_ptr<ControlSession>> senders_;
     std::vector<std::weak_ptr<ControlSession>> watchers_;
 };
-
-void ControlSession::Start() {
-    auto self = shared_from_this();
-    // A program that connects and says nothing is not kept for ever.
-    FinishAfter(kControlRequestTime);
-    // One more byte than a command may have, so that a longer line is seen as too long.
-    asio::async_read_until(
-        socket_, asio::dynamic_buffer(request_, kMaxCommandBytes + 2), '\n',
-        [self](const asio::error_code& error, std::size_t length) {
-            if (error == asio::error::not_found) {
-                self->Post(JsonText({{"ok", false}, {"error", "the command is too long"}}));
-                self->Finish();
-                return;
-            }
-            if (error && !(error == asio::error::eof && !self->request_.empty())) {
-                self->Finish();
-                return;
-            }
-            std::string_view line = self->request_;
-            if (!error) {
-                line = line.substr(0, length - 1);
-            }
-            self->console_.HandleControlLine(self, line);
-        });
-}
-
-void ControlSession::Post(std::string line) {
-    if (finishing_) {
-        return;
-    }
-    outbox_.push_back(std::move(line) + "\n");
-    WriteNext();
-}
-
-void ControlSession::Finish() {
-    finishing_ = true;
-    window_.cancel();
-    WriteNext();
-}
-
-void ControlSession::FinishAfter(std::chrono::milliseconds window) {
-    window_.expires_after(window);
-    window_.async_wait([self = shared_from_this()](const asio::error_code& error) {
-        if (!error) {
-            self->Finish();
-        }
-    });
-}
-
-void ControlSession::WriteNext() {
-    if (writing_) {
-        return;
-    }
-    if (outbox_.empty()) {
-        if (finishing_) {
-            asio::error_code ignored;
-            socket_.shutdown(tcp::socket::shutdown_both, ignored);
-            socket_.close(ignored);
-        }
-        return;
-    }
-    writing_ = true;
-    asio::async_write(socket_, asio::buffer(outbox_.front()),
-                      [self = shared_from_this()](const asio::error_code& error, std::size_t) {
-                          self->writing_ = false;
-                          self->outbox_.pop_front();
-                          if (error) {
-                              self->outbox_.clear();
-                              self->finishing_ = true;
-                          }
-                          self->WriteNext();
-                      });
-}
 
 void Console::Status(const std::string& text) {
     const std::string line =
@@ -329,15 +199,14 @@ void Console::AcceptPlugin() {
             return;
         }
         pluginRetry_.delay = {};
+        pluginRetry_.quickFailures = 0;
         if (plugin_) {
             // The plug-in connects once per game start; keep the one that is talking.
-            Status("Turned away a second connection from " + PeerText(socket) +
-                   ": the plug-in at " + PeerText(*plugin_) + " is still connected.");
-            asio::error_code ignored;
-            socket.close(ignored);
+            TurnAwayPlugin(std::move(socket));
         } else {
             plugin_ = std::make_unique<tcp::socket>(std::move(socket));
             ++generation_;
+            pluginTurnedAway_.End();
             Status("Plug-in connected from " + PeerText(*plugin_));
             ReadPlugin();
         }
@@ -355,13 +224,16 @@ void Console::AcceptControl() {
             return;
         }
         controlRetry_.delay = {};
+        controlRetry_.quickFailures = 0;
         if (*controlSessions_ == 0) {
             turningAway_ = false;
         }
         if (*controlSessions_ >= options_.controlSessions) {
-            TurnAway(std::move(socket));
+            TurnAwayControl(std::move(socket));
         } else {
-            std::make_shared<ControlSession>(*this, std::move(socket), controlSessions_)->Start();
+            std::make_shared<ControlSession>(std::move(socket), nextSessionId_++, handlers_,
+                                             controlSessions_)
+                ->Start(kControlRequestTime);
         }
         AcceptControl();
     });
@@ -369,6 +241,10 @@ void Console::AcceptControl() {
 
 void Console::AcceptFailed(AcceptRetry& retry, const tcp::acceptor& acceptor,
                            const asio::error_code& error, void (Console::*accept)()) {
+    if (!IsLastingAcceptError(error) && ++retry.quickFailures <= kQuickAcceptRetries) {
+        (this->*accept)();
+        return;
+    }
     if (retry.delay == std::chrono::milliseconds::zero()) {
         Status("A connection to port " + PortText(acceptor) +
                " failed while it was accepted: " + error.message() +
@@ -385,9 +261,7 @@ void Console::AcceptFailed(AcceptRetry& retry, const tcp::acceptor& acceptor,
     });
 }
 
-// Closed at once with its request unread, so that connections beyond the cap cost nothing. A
-// waiting "send" still learns why, as the answer fits in the empty buffer of a new socket.
-void Console::TurnAway(tcp::socket socket) {
+void Console::TurnAwayControl(tcp::socket socket) {
     const std::string busy = "the console is busy: " + std::to_string(*controlSessions_) +
                              " other programs are connected to it. Try again in a few seconds.";
     if (!turningAway_) {
@@ -397,12 +271,17 @@ void Console::TurnAway(tcp::socket socket) {
                " programs are connected to it already, the most it takes at once. More are "
                "turned away, without a line each, until they have all finished.");
     }
-    asio::error_code ignored;
-    const std::string answer = JsonText({{"ok", false}, {"error", busy}}) + "\n";
-    socket.non_blocking(true, ignored);
-    socket.write_some(asio::buffer(answer), ignored);
-    socket.shutdown(tcp::socket::shutdown_both, ignored);
-    socket.close(ignored);
+    CloseGently(std::move(socket), JsonText({{"ok", false}, {"error", busy}}) + "\n", closing_);
+}
+
+void Console::TurnAwayPlugin(tcp::socket socket) {
+    if (pluginTurnedAway_.Starts(Clock::now())) {
+        Status("Turned away a second connection from " + PeerText(socket) + ": the plug-in at " +
+               PeerText(*plugin_) +
+               " is still connected. More are turned away without a line each while they keep "
+               "coming.");
+    }
+    CloseGently(std::move(socket), {}, closing_);
 }
 
 void Console::ReadPlugin() {
@@ -430,14 +309,28 @@ void Console::ReadPlugin() {
 
 void Console::Disconnected(const asio::error_code& error) {
     quietTimer_.cancel();
-    gapTimer_.cancel();
+    answerTimer_.cancel();
     Show(Flush(stream_));
     const bool closed = error == asio::error::eof;
     Status(closed ? "Plug-in disconnected." : "Plug-in connection lost: " + error.message());
-    if (!commands_.empty()) {
-        Status(std::to_string(commands_.size()) + " command(s) were not sent.");
-        commands_.clear();
+    const std::deque<QueuedCommand> unsent = pacer_.TakeAll();
+    if (!unsent.empty()) {
+        Status(std::to_string(unsent.size()) + " command(s) were not sent.");
     }
+    for (const QueuedCommand& command : unsent) {
+        if (const auto session = SessionOf(command.origin)) {
+            session->Post(
+                JsonText({{"ok", false},
+                          {"error", "the plug-in disconnected before the command was sent"}}));
+            session->Finish();
+        }
+    }
+    for (const auto& [id, sender] : senders_) {
+        if (const auto session = sender.lock()) {
+            session->Answered();
+        }
+    }
+    senders_.clear();
     asio::error_code ignored;
     plugin_->close(ignored);
     plugin_.reset();
@@ -445,15 +338,37 @@ void Console::Disconnected(const asio::error_code& error) {
     Status(WaitingText());
 }
 
+std::shared_ptr<ControlSession> Console::SessionOf(std::uint64_t origin) {
+    const auto found = senders_.find(origin);
+    if (found == senders_.end()) {
+        return nullptr;
+    }
+    std::shared_ptr<ControlSession> session = found->second.lock();
+    senders_.erase(found);
+    return session;
+}
+
 void Console::Show(const std::vector<Piece>& pieces) {
+    bool released = false;
     for (const Piece& piece : pieces) {
+        std::string answers;
+        if (piece.isReport) {
+            const CommandPacer::Verdict verdict = pacer_.OnReport(piece.text, Clock::now());
+            if (verdict.answers) {
+                answers = verdict.answers->wire;
+            }
+            if (verdict.released) {
+                released = true;
+                FlightOver(*verdict.answers);
+            }
+        }
         const auto now = std::chrono::system_clock::now();
         const std::string stamp = LocalTimeText(now, true);
-        const std::string json = JsonLine(piece, stamp);
+        const std::string json = JsonLine(piece, stamp, answers);
         if (options_.json) {
             output_.out(json);
         } else {
-            output_.out(DisplayLine(piece, LocalTimeText(now, false), options_.colour));
+            output_.out(DisplayLine(piece, LocalTimeText(now, false), options_.colour, answers));
         }
         if (log_.is_open()) {
             log_ << stamp << ' ' << ShownText(piece) << '\n' << std::flush;
@@ -465,6 +380,9 @@ void Console::Show(const std::vector<Piece>& pieces) {
         for (const auto& watcher : watchers_) {
             watcher.lock()->Post(json);
         }
+    }
+    if (released) {
+        PumpCommands();
     }
 }
 
@@ -495,7 +413,9 @@ void Console::HandleTypedLine(const std::string& line) {
             "it loads, so start this console before the game.");
         return;
     }
-    QueueCommand(command.text, false);
+    // Typed commands are never turned away: the player sees them go out one by one.
+    pacer_.Add(QueuedCommand{command.text, 0});
+    PumpCommands();
 }
 
 void Console::HandleControlLine(const std::shared_ptr<ControlSession>& session,
@@ -508,54 +428,94 @@ void Console::HandleControlLine(const std::shared_ptr<ControlSession>& session,
         problem = "only commands for the plug-in can be sent: set N, default, reload, refill";
     } else if (!plugin_) {
         problem = "the plug-in is not connected to this console";
+    } else if (pacer_.Full()) {
+        problem = "the console is busy: " + std::to_string(pacer_.Waiting()) +
+                  " commands are waiting for the plug-in. Try again in a few seconds.";
     }
     if (!problem.empty()) {
-        Status("Not sent for another program: " + problem);
+        if (!pacer_.Full() || busy_.Starts(Clock::now())) {
+            Status("Not sent for another program: " + problem);
+        }
         session->Post(JsonText({{"ok", false}, {"error", problem}}));
         session->Finish();
         return;
     }
-    QueueCommand(command.text, true);
-    session->Post(JsonText({{"ok", true}, {"sent", command.text}}));
-    watchers_.push_back(session);
-    session->FinishAfter(options_.sendWindow);
-}
-
-void Console::QueueCommand(std::string wire, bool fromOtherProgram) {
-    commands_.push_back(Outgoing{std::move(wire), fromOtherProgram});
+    senders_[session->Id()] = session;
+    session->Waiting();
+    pacer_.Add(QueuedCommand{command.text, session->Id()});
     PumpCommands();
 }
 
+// The program that sent a waiting command has closed its connection: nobody would see what the
+// command does, so it is not sent.
+void Console::SenderGone(std::uint64_t id) {
+    senders_.erase(id);
+    if (pacer_.DropFrom(id) && dropped_.Starts(Clock::now())) {
+        Status(
+            "Dropped a command from another program that closed its connection before the "
+            "command could be sent; more such are dropped without a line each.");
+    }
+}
+
 void Console::PumpCommands() {
-    if (sending_ || commands_.empty() || !plugin_) {
+    if (!plugin_) {
         return;
     }
-    const Clock::duration wait = lastCommandAt_ + options_.commandGap - Clock::now();
-    sending_ = true;
-    if (wait > Clock::duration::zero()) {
-        gapTimer_.expires_after(wait);
-        gapTimer_.async_wait([this](const asio::error_code&) {
-            sending_ = false;
-            PumpCommands();
-        });
+    std::optional<QueuedCommand> next = pacer_.Next();
+    if (!next) {
         return;
     }
     // The buffer must outlive the write even if the connection goes away meanwhile.
-    auto outgoing = std::make_shared<Outgoing>(std::move(commands_.front()));
-    commands_.pop_front();
+    auto outgoing = std::make_shared<QueuedCommand>(std::move(*next));
     asio::async_write(
         *plugin_, asio::buffer(outgoing->wire),
-        [this, outgoing, generation = generation_](const asio::error_code& error, std::size_t) {
-            sending_ = false;
-            lastCommandAt_ = Clock::now();
-            if (generation == generation_) {
-                const std::string wire = EscapeText(outgoing->wire);
-                const char* origin = outgoing->fromOtherProgram ? " (from another program)" : "";
-                Status(error ? "Could not send " + wire + origin + ": " + error.message()
-                             : "Sent: " + wire + origin);
+        [this, outgoing, generation = generation_, flight = ++flights_](
+            const asio::error_code& error, std::size_t) {
+            if (generation != generation_) {
+                return;
             }
-            PumpCommands();
+            const std::string wire = EscapeText(outgoing->wire);
+            const char* origin = outgoing->origin != 0 ? " (from another program)" : "";
+            const auto found = senders_.find(outgoing->origin);
+            const auto session = found != senders_.end() ? found->second.lock() : nullptr;
+            if (error) {
+                Status("Could not send " + wire + origin + ": " + error.message());
+                pacer_.WriteFailed();
+                if (session) {
+                    senders_.erase(outgoing->origin);
+                    session->Post(JsonText({{"ok", false}, {"error", error.message()}}));
+                    session->Finish();
+                }
+                PumpCommands();
+                return;
+            }
+            Status("Sent: " + wire + origin);
+            if (session) {
+                session->Post(JsonText({{"ok", true}, {"sent", outgoing->wire}}));
+                watchers_.push_back(session);
+                session->Sent(options_.sendWindow);
+            }
+            answerTimer_.expires_after(options_.answerTimeout);
+            answerTimer_.async_wait([this, generation, flight](const asio::error_code& timerError) {
+                // A later flight has its own time-out.
+                if (timerError || generation != generation_ || flight != flights_) {
+                    return;
+                }
+                if (const std::optional<QueuedCommand> done = pacer_.TimedOut()) {
+                    FlightOver(*done);
+                }
+                PumpCommands();
+            });
         });
+}
+
+void Console::FlightOver(const QueuedCommand& command) {
+    answerTimer_.cancel();
+    if (command.origin != 0) {
+        if (const auto session = SessionOf(command.origin)) {
+            session->Answered();
+        }
+    }
 }
 
 void Console::Stop() {
@@ -564,6 +524,7 @@ void Console::Stop() {
     controlAcceptor_.close(ignored);
     pluginRetry_.timer.cancel();
     controlRetry_.timer.cancel();
+    answerTimer_.cancel();
     if (plugin_) {
         plugin_->close(ignored);
     }

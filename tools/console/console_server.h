@@ -16,9 +16,14 @@ struct ConsoleOptions {
     std::uint16_t controlPort = 50383;  // always on 127.0.0.1; 0 picks a free port
     bool allowRemote = false;
     std::chrono::milliseconds quietTime{200};  // a report's end when no next report follows
-    // The plug-in takes one command per receive, about ten times a second: commands sent closer
-    // together than this could arrive in one receive, and it would carry out only the first.
-    std::chrono::milliseconds commandGap{300};
+    // The plug-in takes one command per receive and drops the rest of it, so the next command
+    // goes out once the last one has been answered, or after this when its answer could have come
+    // from a key held in the game. A pass with End and Home both held lasts about ANSWER_PASS;
+    // a refill whose take-back pauses can last up to 500 ms longer.
+    std::chrono::milliseconds answerTimeout{1500};
+    // Commands from "send" that wait for the wire at most; more get "the console is busy". At
+    // one command per pass this is two or three seconds of the plug-in's time.
+    std::size_t waitingCommands = 8;
     std::chrono::milliseconds sendWindow{1000};  // how long "send" gets the reports that follow
     // Open connections for "send" at most; more are turned away at once. Each holds a file
     // handle for up to 10 s, and idle ones must not use up what the plug-in's connection needs.

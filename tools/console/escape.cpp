@@ -38,12 +38,14 @@ constexpr CodeRange kInvisible[] = {
     {0x2028, 0x202E},    // line and paragraph separators; bidirectional embeddings and overrides
     {0x2060, 0x206F},    // word joiner, invisible operators, bidirectional isolates, deprecated
     {0x3164, 0x3164},    // Hangul filler
+    {0xFE00, 0xFE0F},    // variation selectors
     {0xFEFF, 0xFEFF},    // byte order mark (zero-width no-break space)
     {0xFFA0, 0xFFA0},    // halfwidth Hangul filler
     {0xFFF9, 0xFFFB},    // interlinear annotation
     {0x1BCA0, 0x1BCA3},  // shorthand format controls
     {0x1D173, 0x1D17A},  // musical format controls
     {0xE0000, 0xE007F},  // tags
+    {0xE0100, 0xE01EF},  // variation selectors supplement
 };
 
 bool IsInvisible(char32_t code) {

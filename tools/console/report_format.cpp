@@ -71,8 +71,11 @@ std::string ShownText(const Piece& piece) {
     return "(bytes outside a report) " + EscapeText(piece.text);
 }
 
-std::string DisplayLine(const Piece& piece, std::string_view time, bool colour) {
-    std::string line = "[" + std::string(time) + "] ";
+std::string DisplayLine(const Piece& piece, std::string_view time, bool colour,
+                        std::string_view answers) {
+    const std::string line = "[" + std::string(time) + "] ";
+    const std::string answered =
+        answers.empty() ? std::string() : "  (for " + EscapeText(answers) + ")";
     const char* start = nullptr;
     switch (KindOf(piece)) {
         case ReportKind::Result:
@@ -86,19 +89,20 @@ std::string DisplayLine(const Piece& piece, std::string_view time, bool colour) 
             break;
     }
     if (colour && start != nullptr) {
-        return line + start + ShownText(piece) + "\x1b[0m";
+        return line + start + ShownText(piece) + "\x1b[0m" + answered;
     }
-    return line + ShownText(piece);
+    return line + ShownText(piece) + answered;
 }
 
-std::string JsonLine(const Piece& piece, std::string_view time) {
+std::string JsonLine(const Piece& piece, std::string_view time, std::string_view answers) {
     // Built by hand to keep the fields in this order; the values are escaped by the library.
     using nlohmann::json;
     const auto value = [](std::string_view text) {
         return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
     };
     return "{\"time\":" + value(time) + ",\"text\":" + value(EscapeText(piece.text)) +
-           ",\"kind\":" + value(KindName(KindOf(piece))) + "}";
+           ",\"kind\":" + value(KindName(KindOf(piece))) +
+           (answers.empty() ? std::string() : ",\"for\":" + value(EscapeText(answers))) + "}";
 }
 
 }  // namespace pantrix::tool

@@ -20,12 +20,15 @@ std::string_view KindName(ReportKind kind);
 /// Local time as "2024-05-01 12:34:56.789" (`withDate`) or "12:34:56.789".
 std::string LocalTimeText(std::chrono::system_clock::time_point when, bool withDate);
 
-/// One line for people: "[12:34:56.789] [Pantrix] ...", escaped, coloured by kind when asked.
-std::string DisplayLine(const Piece& piece, std::string_view time, bool colour);
+/// One line for people: "[12:34:56.789] [Pantrix] ...", escaped, coloured by kind when asked,
+/// and followed by "  (for pantrix set 5)" when it answers that command.
+std::string DisplayLine(const Piece& piece, std::string_view time, bool colour,
+                        std::string_view answers = {});
 
-/// One JSON object without line end: {"time":...,"text":...,"kind":...}. The text is the escaped
-/// text, so that it stays valid UTF-8 and keeps every byte.
-std::string JsonLine(const Piece& piece, std::string_view time);
+/// One JSON object without line end: {"time":...,"text":...,"kind":...} and "for" with the
+/// command it answers. The text is the escaped text, so that it stays valid UTF-8 and keeps every
+/// byte.
+std::string JsonLine(const Piece& piece, std::string_view time, std::string_view answers = {});
 
 /// The text of a piece as shown everywhere: the message, or the stray bytes marked as such.
 std::string ShownText(const Piece& piece);

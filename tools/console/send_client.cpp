@@ -14,9 +14,9 @@ namespace {
 
 using asio::ip::tcp;
 
-// The console closes the connection after its window for reports; this only guards against a
-// console that hangs.
-constexpr std::chrono::seconds kDeadline{10};
+// The console closes the connection after its window for reports, and a command waits for the
+// wire behind a bounded number of others; this only guards against a console that hangs.
+constexpr std::chrono::seconds kDeadline{30};
 
 std::optional<nlohmann::json> ParseObject(const std::string& line) {
     nlohmann::json value = nlohmann::json::parse(line, nullptr, false);
@@ -97,12 +97,10 @@ int RunSend(std::uint16_t controlPort, const std::string& command, bool json,
             deadline.cancel();
             return;
         }
+        // A console that turns the connection away answers before it has read the request, and
+        // may close before the request is written: the answer is read all the same.
         asio::async_write(socket, asio::buffer(request),
-                          [&](const asio::error_code& writeError, std::size_t) {
-                              if (!writeError) {
-                                  readLine();
-                              }
-                          });
+                          [&](const asio::error_code&, std::size_t) { readLine(); });
     });
     deadline.expires_after(kDeadline);
     deadline.async_wait([&](const asio::error_code& error) {

@@ -177,12 +177,14 @@ TEST_P(CheckTest, ShowsWhatThePlugInWouldLoadAndItsProblems) {
 
 INSTANTIATE_TEST_SUITE_P(Folders, CheckTest, testing::ValuesIn(kCheckCases));
 
-// Something other than a regular file in a file's place: a folder, or a named pipe, which would
-// block a plain open until some program writes to it.
+// Something other than a regular file in a file's place: a folder, a named pipe, which would
+// block a plain open until some program writes to it, or a link that leads back to itself.
+enum class Odd { Folder, Pipe, LinkLoop };
+
 struct NotAFileCase {
     const char* name;
     const char* file;
-    bool pipe;  // else a folder
+    Odd odd;
     const char* problem;
 };
 
@@ -212,12 +214,18 @@ TEST_P(CheckNotAFileTest, IsOneProblemAndNeverOpened) {
     std::ofstream(plugins / "StageCoordList.json", std::ios::binary) << "{}";
     const fs::path odd = plugins / c.file;
     fs::remove(odd);
-    if (c.pipe) {
+    switch (c.odd) {
+        case Odd::Folder:
+            fs::create_directory(odd);
+            break;
+        case Odd::Pipe:
 #ifndef _WIN32
-        ASSERT_EQ(mkfifo(odd.c_str(), 0600), 0);
+            ASSERT_EQ(mkfifo(odd.c_str(), 0600), 0);
 #endif
-    } else {
-        fs::create_directory(odd);
+            break;
+        case Odd::LinkLoop:
+            fs::create_symlink(odd.filename(), odd);
+            break;
     }
 
     std::vector<std::string> lines;
@@ -255,25 +263,28 @@ TEST_P(CheckNotAFileTest, IsOneProblemAndNeverOpened) {
 
 std::vector<NotAFileCase> NotAFileCases() {
     std::vector<NotAFileCase> cases = {
-        {"settings_folder", "Pantrix-config.json", false,
+        {"settings_folder", "Pantrix-config.json", Odd::Folder,
          "[Pantrix] Pantrix-config.json: a folder, not a file, using defaults"},
-        {"last_setout_folder", "PantrixLastSet.log", false,
+        {"last_setout_folder", "PantrixLastSet.log", Odd::Folder,
          "[Pantrix] PantrixLastSet.log: a folder, not a file; the last setout can be neither read "
          "nor saved"},
-        {"supply_points_folder", "StageCoordList.json", false,
+        {"supply_points_folder", "StageCoordList.json", Odd::Folder,
          "[Pantrix] StageCoordList.json: a folder, not a file, keeping the earlier list"},
     };
 #ifndef _WIN32
     cases.insert(cases.end(),
                  {
-                     {"settings_pipe", "Pantrix-config.json", true,
+                     {"settings_pipe", "Pantrix-config.json", Odd::Pipe,
                       "[Pantrix] Pantrix-config.json: a named pipe, not a file, using defaults"},
-                     {"last_setout_pipe", "PantrixLastSet.log", true,
+                     {"last_setout_pipe", "PantrixLastSet.log", Odd::Pipe,
                       "[Pantrix] PantrixLastSet.log: a named pipe, not a file; the last setout "
                       "can be neither read nor saved"},
-                     {"supply_points_pipe", "StageCoordList.json", true,
+                     {"supply_points_pipe", "StageCoordList.json", Odd::Pipe,
                       "[Pantrix] StageCoordList.json: a named pipe, not a file, keeping the "
                       "earlier list"},
+                     {"settings_link_loop", "Pantrix-config.json", Odd::LinkLoop,
+                      "[Pantrix] Pantrix-config.json: a link that leads back to itself, not a "
+                      "file, using defaults"},
                  });
 #endif
     return cases;

@@ -1,5 +1,6 @@
 #include "console_harness.h"
 
+#include <array>
 #include <stdexcept>
 
 namespace pantrix::tool::testing_support {
@@ -159,6 +160,66 @@ void PlugInClient::Close() {
     asio::error_code ignored;
     socket_.shutdown(tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
+}
+
+AnsweringPlugIn::AnsweringPlugIn(std::uint16_t port, bool answering)
+    : socket_(context_), answering_(answering) {
+    socket_.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port));
+    thread_ = std::thread([this] { Serve(); });
+}
+
+AnsweringPlugIn::~AnsweringPlugIn() {
+    asio::error_code ignored;
+    socket_.shutdown(tcp::socket::shutdown_both, ignored);
+    thread_.join();
+    socket_.close(ignored);
+}
+
+void AnsweringPlugIn::Serve() {
+    std::array<char, 1024> buffer{};
+    for (;;) {
+        asio::error_code error;
+        const std::size_t length = socket_.read_some(asio::buffer(buffer), error);
+        if (error) {
+            return;
+        }
+        const std::string command(buffer.data(), length);
+        std::lock_guard lock(mutex_);
+        receives_.push_back(command);
+        changed_.notify_all();
+        const std::string set = "pantrix set ";
+        if (answering_ && command.starts_with(set)) {
+            const std::string answer =
+                "console [Pantrix] Pantrix form Set" + command.substr(set.size()) + " [Kit]";
+            asio::write(socket_, asio::buffer(answer), error);
+        }
+    }
+}
+
+void AnsweringPlugIn::Report(const std::string& message) {
+    std::lock_guard lock(mutex_);
+    asio::error_code ignored;
+    asio::write(socket_, asio::buffer("console " + message), ignored);
+}
+
+std::vector<std::string> AnsweringPlugIn::Receives() {
+    std::lock_guard lock(mutex_);
+    return receives_;
+}
+
+std::optional<std::size_t> AnsweringPlugIn::WaitFor(const std::string& text) {
+    std::unique_lock lock(mutex_);
+    std::optional<std::size_t> found;
+    changed_.wait_for(lock, kPatience, [&] {
+        for (std::size_t i = 0; i < receives_.size(); ++i) {
+            if (receives_[i].find(text) != std::string::npos) {
+                found = i;
+                return true;
+            }
+        }
+        return false;
+    });
+    return found;
 }
 
 std::uint16_t UnusedPort() {

@@ -84,6 +84,34 @@ class PlugInClient {
     asio::ip::tcp::socket socket_;
 };
 
+/// The plug-in's side as the game runs it: each receive is one command, and "pantrix set N" is
+/// answered with the result line of setout N at once (unless `answering` is off).
+class AnsweringPlugIn {
+  public:
+    explicit AnsweringPlugIn(std::uint16_t port, bool answering = true);
+    ~AnsweringPlugIn();
+    AnsweringPlugIn(const AnsweringPlugIn&) = delete;
+    AnsweringPlugIn& operator=(const AnsweringPlugIn&) = delete;
+
+    /// Sends a report ("console " and the message), between answers.
+    void Report(const std::string& message);
+    /// Everything received so far, one entry per receive.
+    std::vector<std::string> Receives();
+    /// Waits up to kPatience until a receive holds `text`; its index, or nothing.
+    std::optional<std::size_t> WaitFor(const std::string& text);
+
+  private:
+    void Serve();
+
+    asio::io_context context_;
+    asio::ip::tcp::socket socket_;
+    bool answering_;
+    std::mutex mutex_;  // guards writes and `receives_`
+    std::condition_variable changed_;
+    std::vector<std::string> receives_;
+    std::thread thread_;
+};
+
 /// A port on 127.0.0.1 that nothing listens on at the moment.
 std::uint16_t UnusedPort();
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <iterator>
@@ -215,6 +217,140 @@ TEST(ConsoleServerTest, TurnsAwaySendConnectionsBeyondTheCapAtOnce) {
         said += line.find("Turned away a connection to port") != std::string::npos ? 1 : 0;
     }
     EXPECT_EQ(said, 1U);
+}
+
+// A program that sends a command and then holds its connection, or resets it at once.
+asio::ip::tcp::socket SendAndHold(asio::io_context& context, std::uint16_t port,
+                                  const std::string& line, std::size_t receiveBuffer = 0) {
+    asio::ip::tcp::socket socket(context);
+    socket.open(asio::ip::tcp::v4());
+    if (receiveBuffer != 0) {
+        socket.set_option(asio::socket_base::receive_buffer_size(static_cast<int>(receiveBuffer)));
+    }
+    socket.connect(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), port));
+    asio::write(socket, asio::buffer(line + "\n"));
+    return socket;
+}
+
+std::size_t CountLines(CapturedOutput& output, const std::string& text) {
+    std::size_t count = 0;
+    for (const std::string& line : output.Out()) {
+        count += line.find(text) != std::string::npos ? 1 : 0;
+    }
+    return count;
+}
+
+TEST(ConsolePacingTest, ATypedCommandWaitsBehindNoMoreThanTheBound) {
+    ConsoleOptions options;
+    options.controlSessions = 40;
+    RunningConsole console(options);
+    testing_support::AnsweringPlugIn plugin(console.port);
+    ASSERT_TRUE(console.output.WaitFor("Plug-in connected"));
+
+    // Programs that send a command and wait, and programs that send one and go at once.
+    asio::io_context context;
+    std::vector<asio::ip::tcp::socket> waiting;
+    for (int setout = 10; setout < 40; ++setout) {
+        asio::ip::tcp::socket socket =
+            SendAndHold(context, console.controlPort, "set " + std::to_string(setout));
+        if (setout % 2 == 0) {
+            waiting.push_back(std::move(socket));
+        } else {
+            asio::error_code ignored;
+            socket.set_option(asio::socket_base::linger(true, 0), ignored);
+            socket.close(ignored);
+        }
+    }
+    ASSERT_TRUE(console.output.WaitFor("commands are waiting for the plug-in"));
+    const std::size_t before = plugin.Receives().size();
+    console.Type("set 2");
+    const std::optional<std::size_t> typed = plugin.WaitFor("pantrix set 2");
+    ASSERT_TRUE(typed);
+    // The bound, and the one in flight when it was typed.
+    EXPECT_LE(*typed - before, options.waitingCommands + 1);
+
+    // Each receive held one command, and no command of a program that had gone was sent.
+    for (const std::string& receive : plugin.Receives()) {
+        EXPECT_EQ(receive.find("pantrix", 1), std::string::npos) << receive;
+        const int setout = std::stoi(receive.substr(std::string("pantrix set ").size()));
+        EXPECT_TRUE(setout == 2 || setout % 2 == 0) << receive;
+    }
+    // The programs turned away were told so.
+    std::size_t busy = 0;
+    for (asio::ip::tcp::socket& socket : waiting) {
+        std::string answer;
+        asio::error_code error;
+        socket.non_blocking(true);
+        std::array<char, 512> buffer{};
+        const std::size_t length = socket.read_some(asio::buffer(buffer), error);
+        answer.assign(buffer.data(), error ? 0 : length);
+        busy += answer.find("the console is busy") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_GE(busy, 1U);
+}
+
+TEST(ConsolePacingTest, ASessionWhoseProgramNeverReadsEndsAtItsWindow) {
+    ConsoleOptions options;
+    options.controlSessions = 1;
+    RunningConsole console(options);
+    testing_support::AnsweringPlugIn plugin(console.port);
+    ASSERT_TRUE(console.output.WaitFor("Plug-in connected"));
+
+    // Takes the only place, and reads nothing while the plug-in reports a lot.
+    asio::io_context context;
+    asio::ip::tcp::socket silent = SendAndHold(context, console.controlPort, "set 1", 4096);
+    ASSERT_TRUE(plugin.WaitFor("pantrix set 1"));
+    std::atomic<bool> reporting = true;
+    std::thread reports([&] {
+        const std::string message = "[Pantrix] Pantrix form Set9 [" + std::string(200, 'n') + "]";
+        for (int sent = 1; reporting; ++sent) {
+            plugin.Report(message);
+            if (sent % 50 == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    });
+    int code = 1;
+    for (int attempt = 0; attempt < 100 && code != 0; ++attempt) {
+        CapturedOutput sent;
+        code = RunSend(console.controlPort, "set 3", false, sent.Sinks());
+        if (code != 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    }
+    reporting = false;
+    reports.join();
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(plugin.WaitFor("pantrix set 3"));
+}
+
+TEST(ConsolePacingTest, AFloodOnThePlugInsPortGivesOneLine) {
+    RunningConsole console;
+    PlugInClient plugin(console.port);
+    ASSERT_TRUE(console.output.WaitFor("Plug-in connected"));
+    for (int i = 0; i < 300; ++i) {
+        PlugInClient extra(console.port);
+        extra.Send("pantrix set 1");
+        extra.Close();
+    }
+    // The plug-in is still served, after all of them.
+    console.Type("reload");
+    EXPECT_EQ(plugin.Receive(14), "pantrix reload");
+    EXPECT_EQ(CountLines(console.output, "Turned away a second connection"), 1U);
+}
+
+TEST(ConsolePacingTest, ATurnedAwayProgramReadsWhy) {
+    ConsoleOptions options;
+    options.controlSessions = 1;
+    RunningConsole console(options);
+    PlugInClient plugin(console.port);
+    ASSERT_TRUE(console.output.WaitFor("Plug-in connected"));
+    PlugInClient idle(console.controlPort);
+    for (int i = 0; i < 20; ++i) {
+        CapturedOutput refused;
+        EXPECT_EQ(RunSend(console.controlPort, "set 1", false, refused.Sinks()), 1);
+        EXPECT_TRUE(refused.WaitFor("Not sent: the console is busy")) << i;
+    }
 }
 
 // Something else on the control port: answers one request with `answer`, then closes.

@@ -75,6 +75,12 @@ const EscapeCase kEscapeCases[] = {
     {"interlinear_annotation_fff9", "a\xEF\xBF\xB9z", "a\\xEF\\xBF\\xB9z"},
     {"tag_letter_e0041", "a\xF3\xA0\x81\x81z", "a\\xF3\\xA0\\x81\\x81z"},
     {"tag_cancel_e007f", "a\xF3\xA0\x81\xBFz", "a\\xF3\\xA0\\x81\\xBFz"},
+    // Variation selectors: they change how the character before them looks.
+    {"variation_selector_fe00", "a\xEF\xB8\x80z", "a\\xEF\\xB8\\x80z"},
+    {"emoji_variation_selector_fe0f", "\xE2\x9D\xA4\xEF\xB8\x8F", "\xE2\x9D\xA4\\xEF\\xB8\\x8F"},
+    {"ideographic_variation_selector_e0100", "\xE8\x91\x9B\xF3\xA0\x84\x80",
+     "\xE8\x91\x9B\\xF3\\xA0\\x84\\x80"},
+    {"variation_selector_e01ef", "a\xF3\xA0\x87\xAFz", "a\\xF3\\xA0\\x87\\xAFz"},
     // Visible neighbours of those ranges, and visible text that must stay as it is.
     {"hair_space_200a_kept", "a\xE2\x80\x8Az", "a\xE2\x80\x8Az"},
     {"hyphenation_point_2027_kept", "a\xE2\x80\xA7z", "a\xE2\x80\xA7z"},
@@ -86,9 +92,7 @@ const EscapeCase kEscapeCases[] = {
     {"accented_kept", "H\xC3\xA9ro\xC3\xAFne \xC3\x91o\xC3\xB1o \xC5\xA0koda",
      "H\xC3\xA9ro\xC3\xAFne \xC3\x91o\xC3\xB1o \xC5\xA0koda"},
     {"arabic_kept", "\xD8\xB3\xD9\x84\xD8\xA7\xD8\xAD", "\xD8\xB3\xD9\x84\xD8\xA7\xD8\xAD"},
-    {"emoji_variation_selector_kept", "\xE2\x9D\xA4\xEF\xB8\x8F", "\xE2\x9D\xA4\xEF\xB8\x8F"},
-    {"ideographic_variation_selector_kept", "\xE8\x91\x9B\xF3\xA0\x84\x80",
-     "\xE8\x91\x9B\xF3\xA0\x84\x80"},
+    {"vertical_comma_fe10_kept", "a\xEF\xB8\x90z", "a\xEF\xB8\x90z"},
 };
 
 class EscapeTest : public testing::TestWithParam<EscapeCase> {};

@@ -1,0 +1,251 @@
+#include "command_pacing.h"
+
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+namespace pantrix::tool {
+
+namespace {
+
+// A key held in the game repeats its refill about every pass, well within this.
+constexpr std::chrono::seconds kKeysRecent{5};
+// Commands released by the time-out that may still get a late answer shown as theirs.
+constexpr std::size_t kLateKept = 4;
+
+constexpr std::string_view kResult = "[Pantrix] Pantrix form Set";
+
+// The plug-in separates words at blanks only; a run of blanks is one separator.
+std::vector<std::string_view> Words(std::string_view text, std::size_t most) {
+    std::vector<std::string_view> words;
+    while (words.size() < most) {
+        const std::size_t start = text.find_first_not_of(' ');
+        if (start == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(start);
+        const std::size_t end = std::min(text.find(' '), text.size());
+        words.push_back(text.substr(0, end));
+        text.remove_prefix(end);
+    }
+    return words;
+}
+
+// As atoi reads it, clamped, which is all a wire command can hold.
+std::int64_t Number(std::string_view word) {
+    while (!word.empty() && (word.front() == ' ' || word.front() == '\t')) {
+        word.remove_prefix(1);
+    }
+    if (!word.empty() && word.front() == '+') {
+        word.remove_prefix(1);
+    }
+    std::int64_t value = 0;
+    std::from_chars(word.data(), word.data() + std::min<std::size_t>(word.size(), 12), value);
+    return value;
+}
+
+bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+// A refill that ended without a result line says why in one of these.
+bool IsRefillOutcome(std::string_view message) {
+    return message.starts_with(kResult) || message == "[Pantrix] setout is empty" ||
+           message == "[Pantrix] Too far away from supply point" ||
+           message == "[Pantrix] The last refill is still being taken back" ||
+           (message.starts_with("[Pantrix] ") &&
+            (message.ends_with("refill skipped") ||
+             (Contains(message, " could not be written") && !Contains(message, "undo stopped")) ||
+             Contains(message, " changed by the game during the refill") ||
+             Contains(message, " restore failed")));
+}
+
+bool IsUndoLine(std::string_view message) {
+    return message.starts_with("[Pantrix] Undo: back to before the refill from Set") ||
+           message == "[Pantrix] Undo refused: the items changed since the refill" ||
+           message == "[Pantrix] Nothing to undo" ||
+           (message.starts_with("[Pantrix] ") && Contains(message, "undo stopped"));
+}
+
+std::optional<std::int64_t> ResultSetout(std::string_view message) {
+    if (!message.starts_with(kResult)) {
+        return std::nullopt;
+    }
+    message.remove_prefix(kResult.size());
+    std::int64_t value = 0;
+    const auto [end, error] =
+        std::from_chars(message.data(), message.data() + message.size(), value);
+    if (error != std::errc() || end == message.data()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+WireCommand ReadWireCommand(std::string_view wire) {
+    // As the plug-in reads one receive: up to the first zero byte, "pantrix" first, 9 bytes.
+    wire = wire.substr(0, wire.find('\0'));
+    if (!wire.starts_with("pantrix") || wire.size() < 9) {
+        return {};
+    }
+    const std::vector<std::string_view> words = Words(wire, 3);
+    if (words.size() < 2) {
+        return {};
+    }
+    const std::string_view verb = words[1];
+    if (verb.starts_with("default")) {
+        return {WireCommand::Kind::Default};
+    }
+    if (verb.starts_with("set")) {
+        if (words.size() < 3) {
+            return {};
+        }
+        return {WireCommand::Kind::Set, Number(words[2])};
+    }
+    if (verb.starts_with("reload")) {
+        return {WireCommand::Kind::Reload};
+    }
+    if (verb.starts_with("undo")) {
+        return {WireCommand::Kind::Undo};
+    }
+    return {WireCommand::Kind::Refill};
+}
+
+bool CouldAnswer(const WireCommand& command, std::string_view message) {
+    using Kind = WireCommand::Kind;
+    switch (command.kind) {
+        case Kind::Set:
+            if (command.setout < 0 || command.setout > 79) {
+                return false;  // logged by the plug-in, never reported
+            }
+            if (const auto setout = ResultSetout(message)) {
+                return *setout == command.setout;
+            }
+            return IsRefillOutcome(message);
+        case Kind::Default:
+        case Kind::Refill:
+            return IsRefillOutcome(message);
+        case Kind::Reload:
+            return message == "[Pantrix] [Console] Reoload Plugin";
+        case Kind::Undo:
+            return IsUndoLine(message) || message == "[Pantrix] Too far away from supply point" ||
+                   message == "[Pantrix] The last refill is still being taken back";
+        case Kind::Ignored:
+            break;
+    }
+    return false;
+}
+
+// Whether a key of the game (End, Home, an undo key) could have sent the same report just now,
+// from a pass that began before the plug-in took the command: then the report proves nothing.
+bool CommandPacer::KeysCouldCause(const WireCommand& command, std::string_view message,
+                                  PacingClock::time_point now) const {
+    using Kind = WireCommand::Kind;
+    const auto recent = [now](std::optional<PacingClock::time_point> at) {
+        return at && now - *at < kKeysRecent;
+    };
+    if (command.kind == Kind::Reload) {
+        return false;  // no key reloads
+    }
+    if (IsUndoLine(message)) {
+        return recent(undoLineAt_);
+    }
+    if (const auto setout = ResultSetout(message); setout && command.kind == Kind::Set) {
+        // End refills the current setout, Home the default one, which shows in recent results.
+        const auto seen = refilledAt_.find(*setout);
+        return currentSetout_ == setout ||
+               recent(seen == refilledAt_.end()
+                          ? std::nullopt
+                          : std::optional<PacingClock::time_point>(seen->second));
+    }
+    // Any refill outcome of "default" or "refill", and "setout is empty", "Too far away" and the
+    // like, are what a key press gives as well.
+    return true;
+}
+
+void CommandPacer::Remember(std::string_view message, PacingClock::time_point now) {
+    if (const auto setout = ResultSetout(message)) {
+        currentSetout_ = setout;
+        refilledAt_[*setout] = now;
+    } else if (IsUndoLine(message)) {
+        undoLineAt_ = now;
+    }
+}
+
+CommandPacer::Verdict CommandPacer::OnReport(std::string_view message,
+                                             PacingClock::time_point now) {
+    Verdict verdict;
+    if (flight_ && !flight_->answered && CouldAnswer(flight_->read, message)) {
+        verdict.answers = flight_->command;
+        flight_->answered = true;
+        verdict.released = !KeysCouldCause(flight_->read, message, now);
+        if (verdict.released) {
+            flight_.reset();
+        }
+    } else {
+        const auto late = std::find_if(late_.begin(), late_.end(), [message](const Flight& f) {
+            return CouldAnswer(f.read, message);
+        });
+        if (late != late_.end()) {
+            verdict.answers = late->command;
+            late_.erase(late_.begin(), late + 1);  // older ones will not be answered now
+        }
+    }
+    // Only reports that did not answer a command tell what the keys are doing; a command's own
+    // result still changes the current setout.
+    if (!verdict.answers || ResultSetout(message)) {
+        Remember(message, now);
+    }
+    if (verdict.answers && ResultSetout(message)) {
+        // The answer of "set N" is no sign of a key: only the current setout moves.
+        refilledAt_.erase(*ResultSetout(message));
+    }
+    return verdict;
+}
+
+std::optional<QueuedCommand> CommandPacer::TimedOut() {
+    if (!flight_) {
+        return std::nullopt;
+    }
+    Flight done = std::move(*flight_);
+    flight_.reset();
+    if (!done.answered) {
+        late_.push_back(done);
+        if (late_.size() > kLateKept) {
+            late_.pop_front();
+        }
+    }
+    return done.command;
+}
+
+std::optional<QueuedCommand> CommandPacer::Next() {
+    if (flight_ || waiting_.empty()) {
+        return std::nullopt;
+    }
+    flight_ = Flight{std::move(waiting_.front()), {}, false};
+    waiting_.pop_front();
+    flight_->read = ReadWireCommand(flight_->command.wire);
+    return flight_->command;
+}
+
+bool CommandPacer::DropFrom(std::uint64_t origin) {
+    const auto found =
+        std::find_if(waiting_.begin(), waiting_.end(),
+                     [origin](const QueuedCommand& c) { return c.origin == origin; });
+    if (found == waiting_.end()) {
+        return false;
+    }
+    waiting_.erase(found);
+    return true;
+}
+
+std::deque<QueuedCommand> CommandPacer::TakeAll() {
+    std::deque<QueuedCommand> all = std::move(waiting_);
+    waiting_.clear();
+    flight_.reset();
+    late_.clear();
+    return all;
+}
+
+}  // namespace pantrix::tool

@@ -1,0 +1,93 @@
+// When the next command may go to the plug-in, and which report answers which command.
+//
+// The plug-in takes one command per receive and drops the rest of that receive, so a command may
+// go on the wire only once the one before it has been taken. The console learns that from the
+// report the command causes, where no key of the game could have caused the same report, and
+// otherwise from a time-out longer than the plug-in's longest pass.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pantrix::tool {
+
+using PacingClock = std::chrono::steady_clock;
+
+/// What the plug-in makes of a command's bytes, read as it reads them.
+struct WireCommand {
+    enum class Kind { Default, Set, Reload, Undo, Refill, Ignored };
+    Kind kind = Kind::Ignored;
+    std::int64_t setout = 0;  // Set only
+};
+
+WireCommand ReadWireCommand(std::string_view wire);
+
+/// True when `message` (a report without "console ") is an outcome the command can cause.
+bool CouldAnswer(const WireCommand& command, std::string_view message);
+
+/// A command waiting for the wire. `origin` is 0 for a typed command, else the id of the
+/// program that sent it.
+struct QueuedCommand {
+    std::string wire;
+    std::uint64_t origin = 0;
+};
+
+class CommandPacer {
+  public:
+    /// `bound`: commands from other programs that may wait at once.
+    explicit CommandPacer(std::size_t bound) : bound_(bound) {}
+
+    /// No more commands from other programs are taken while this holds.
+    bool Full() const { return waiting_.size() >= bound_; }
+    std::size_t Waiting() const { return waiting_.size(); }
+    void Add(QueuedCommand command) { waiting_.push_back(std::move(command)); }
+    /// Removes the waiting command of a sender that has gone; true if there was one.
+    bool DropFrom(std::uint64_t origin);
+    /// Everything waiting, for when the plug-in has gone.
+    std::deque<QueuedCommand> TakeAll();
+
+    /// The next command to write, if none is in flight; it is in flight from now on.
+    std::optional<QueuedCommand> Next();
+    bool InFlight() const { return flight_.has_value(); }
+    /// The command in flight could not be written.
+    void WriteFailed() { flight_.reset(); }
+
+    struct Verdict {
+        std::optional<QueuedCommand> answers;  // the command this report answers
+        bool released = false;                 // the command in flight has surely been taken
+    };
+    /// Each whole report, in order.
+    Verdict OnReport(std::string_view message, PacingClock::time_point now);
+    /// The command in flight has had the time-out; returns it.
+    std::optional<QueuedCommand> TimedOut();
+
+  private:
+    struct Flight {
+        QueuedCommand command;
+        WireCommand read;
+        bool answered = false;
+    };
+    bool KeysCouldCause(const WireCommand& command, std::string_view message,
+                        PacingClock::time_point now) const;
+    void Remember(std::string_view message, PacingClock::time_point now);
+
+    std::size_t bound_;
+    std::deque<QueuedCommand> waiting_;
+    std::optional<Flight> flight_;
+    // Commands released by the time-out whose answer has not come yet, oldest first, so that a
+    // late answer is still shown as theirs.
+    std::deque<Flight> late_;
+    // What the keys could repeat: the setout of the last refill, and when each setout and an
+    // undo line were last reported.
+    std::optional<std::int64_t> currentSetout_;
+    std::map<std::int64_t, PacingClock::time_point> refilledAt_;
+    std::optional<PacingClock::time_point> undoLineAt_;
+};
+
+}  // namespace pantrix::tool
