@@ -1,0 +1,137 @@
+"""pantrix-console itself beside the game: with End and Home both held, commands typed in a row
+are all carried out, in the order typed, as the console paces them on the plug-in's answers. Also
+prints how long the plug-in's passes last meanwhile. One host start (about two minutes)."""
+
+import os
+import statistics
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+from live_steps import END, FIRST_READY, HOME, READY, form, wait_for_reports
+from pantrix_e2e import Game, built_file
+
+CMD = "[Pantrix] [Console] "
+DEFAULT_NAME = "Potions"  # setout 0, the default
+
+# Distinct setouts are answered by their own result line; a repeat and "refill" look like what
+# the held keys report, so they wait for the time-out; "reload" has an answer no key gives.
+TYPED = ([f"set {n}" for n in range(10, 15)] + ["reload", "set 15", "set 15"] +
+         [f"set {n}" for n in range(16, 21)] + ["refill"] + [f"set {n}" for n in range(21, 27)])
+
+
+def carried_out(typed):
+    """The plug-in's log line for a typed command."""
+    if typed == "reload":
+        return CMD + "Reoload Plugin"
+    if typed == "refill":
+        return CMD + "Invalid Command -> change setout to last valid "
+    return CMD + "change setout to " + typed.split()[1]
+
+
+class ConsoleProgram:
+    """pantrix-console.exe under Wine, typed into through its standard input."""
+
+    def __init__(self, env):
+        self.lines = []
+        self.changed = threading.Condition()
+        self.process = subprocess.Popen(
+            [env.get("WINE", "wine"), str(built_file("CONSOLE_EXE")), "--no-color"], env=env,
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for raw in self.process.stdout:
+            with self.changed:
+                self.lines.append(raw.decode("utf-8", "replace").rstrip("\r\n"))
+                self.changed.notify_all()
+
+    def type(self, line):
+        self.process.stdin.write((line + "\n").encode())
+        self.process.stdin.flush()
+
+    def count(self, text):
+        with self.changed:
+            return sum(text in line for line in self.lines)
+
+    def wait_for(self, text, timeout, count=1):
+        deadline = time.monotonic() + timeout
+        with self.changed:
+            while sum(text in line for line in self.lines) < count:
+                left = deadline - time.monotonic()
+                if left <= 0 or self.process.poll() is not None:
+                    raise TimeoutError(f"{text!r} not shown {count} times: {self.lines}")
+                self.changed.wait(left)
+
+    def close(self):
+        if self.process.poll() is None:
+            try:
+                self.type("quit")
+                self.process.wait(timeout=30)
+            except (OSError, subprocess.TimeoutExpired):
+                self.process.kill()
+                self.process.wait(timeout=30)
+        self.process.stdin.close()
+        self.process.stdout.close()
+
+
+def gaps_ms(lines):
+    return [round((b.stamp - a.stamp) * 1000) for a, b in zip(lines, lines[1:])]
+
+
+class HeldKeys(unittest.TestCase):
+    def setUp(self):
+        self.game = Game(console=False, start=False)
+        self.addCleanup(self.game.close)
+        self.game.lock_port()
+        self.console = ConsoleProgram(self.game.env)
+        self.addCleanup(self.console.close)
+        self.console.wait_for("Waiting for the plug-in", timeout=60)
+        self.game.start()
+
+    def test_commands_typed_in_a_row_while_both_keys_are_held(self):
+        game, console = self.game, self.console
+        console.wait_for("Plug-in connected", timeout=60)
+        game.wait_for_log(READY, timeout=FIRST_READY)
+        for n in range(10, 27):
+            game.cmd(f"setout {n} name Kit{n}")
+            game.cmd(f"setout {n} items 1:1")
+
+        game.cmd(f"key down {HOME}")
+        game.cmd(f"key down {END}")
+        try:
+            mark = len(game.log_lines())
+            wait_for_reports(game, mark, 12)
+            keys_only = [line for line in game.log_lines()[mark:]
+                         if line.text == form(0, DEFAULT_NAME)]
+            mark = len(game.log_lines())
+            for line in TYPED:
+                console.type(line)
+            console.wait_for("Sent: ", timeout=120, count=len(TYPED))
+            game.wait_for_log(carried_out(TYPED[-1]).rstrip(), timeout=60, after=mark)
+            wait_for_reports(game, len(game.log_lines()), 2)
+        finally:
+            game.cmd(f"key up {END}")
+            game.cmd(f"key up {HOME}")
+
+        lines = game.log_lines()[mark:]
+        commands = [line.text for line in lines if line.text.startswith(CMD)]
+        self.assertEqual(len(commands), len(TYPED), commands)
+        for done, typed in zip(commands, TYPED):
+            self.assertTrue(done.startswith(carried_out(typed)), (typed, commands))
+        self.assertEqual(console.count("Not sent"), 0, console.lines)
+
+        # The plug-in's passes meanwhile: the default key's report starts each.
+        with_commands = [line for line in lines
+                         if line.text == form(0, DEFAULT_NAME)][::2]
+        for what, gaps in (("both keys", gaps_ms(keys_only[::2])),
+                           ("both keys and commands", gaps_ms(with_commands))):
+            print(f"pass with {what}: median {statistics.median(gaps)} ms, max {max(gaps)} ms "
+                  f"over {len(gaps)} passes", file=sys.stderr)
+        self.assertEqual(game.quit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
