@@ -19,6 +19,14 @@ FileText Refused(FileText::Status status, std::string problem) {
     return result;
 }
 
+// File names on Windows match whatever their case.
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return text;
+}
+
 }  // namespace
 
 FileText ReadStreamText(std::istream& in, std::uintmax_t limit) {
@@ -61,6 +69,21 @@ FileText ReadStreamText(std::istream& in, std::uintmax_t limit) {
     return result;
 }
 
+bool NameTaken(const fs::path& path) {
+    std::error_code error;
+    if (fs::status(path, error).type() != fs::file_type::not_found) {
+        return true;
+    }
+    const std::string wanted = Lower(path.filename().string());
+    for (fs::directory_iterator entry(path.parent_path(), error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (Lower(entry->path().filename().string()) == wanted) {
+            return true;
+        }
+    }
+    return false;
+}
+
 FileText ReadFileText(const fs::path& path) {
     using Status = FileText::Status;
     // Opening a named pipe would wait for a writer, forever; a folder opens on some systems and
@@ -76,6 +99,11 @@ FileText ReadFileText(const fs::path& path) {
     }
     switch (type) {
         case fs::file_type::not_found:
+            if (NameTaken(path)) {
+                // Listed in its folder, yet not there to look at: Wine shows a link to a device
+                // such as /dev/zero so, and would read it without end.
+                return Refused(Status::NotAFile, "not a regular file");
+            }
             return {};
         case fs::file_type::directory:
             return Refused(Status::NotAFile, "a folder, not a file");

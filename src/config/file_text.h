@@ -22,6 +22,10 @@ struct FileText {
     std::string problem;
 };
 
+// True when something stands under `path`, even what cannot be examined: a link that leads
+// nowhere, or under Wine a link to a device, which its folder lists though it seems not to exist.
+bool NameTaken(const std::filesystem::path& path);
+
 // Reads the file at `path` as bytes (no line end translation) when it is a regular file of at most
 // kMaxFileBytes. Never blocks on a named pipe and never reads more than one byte past the limit.
 // Logs nothing.

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands.h"
+#include "config/file_text.h"
 #include "config/files.h"
 #include "config/last_setout.h"
 #include "config/settings.h"
@@ -29,8 +30,7 @@ std::string PathText(const std::filesystem::path& path) {
 
 // Whatever it is: a folder or a named pipe in a file's place is the readers' problem to report.
 bool Exists(const std::filesystem::path& path) {
-    std::error_code error;
-    return std::filesystem::status(path, error).type() != std::filesystem::file_type::not_found;
+    return NameTaken(path);
 }
 
 std::string Number(float value) {

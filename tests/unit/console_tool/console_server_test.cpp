@@ -261,7 +261,10 @@ TEST(ConsolePacingTest, ATypedCommandWaitsBehindNoMoreThanTheBound) {
             socket.close(ignored);
         }
     }
-    ASSERT_TRUE(console.output.WaitFor("commands are waiting for the plug-in"));
+    ASSERT_TRUE(console.output.WaitFor("Sent: pantrix set 10"));
+    // Time for the console to read the other requests; should some come later, the typed command
+    // only waits behind fewer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const std::size_t before = plugin.Receives().size();
     console.Type("set 2");
     const std::optional<std::size_t> typed = plugin.WaitFor("pantrix set 2");
