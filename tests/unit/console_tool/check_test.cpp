@@ -178,8 +178,9 @@ TEST_P(CheckTest, ShowsWhatThePlugInWouldLoadAndItsProblems) {
 INSTANTIATE_TEST_SUITE_P(Folders, CheckTest, testing::ValuesIn(kCheckCases));
 
 // Something other than a regular file in a file's place: a folder, a named pipe, which would
-// block a plain open until some program writes to it, or a link that leads back to itself.
-enum class Odd { Folder, Pipe, LinkLoop };
+// block a plain open until some program writes to it, or a link that leads back to itself or to
+// nothing (as Wine shows a link to a device: listed, yet not there).
+enum class Odd { Folder, Pipe, LinkLoop, LinkToNothing };
 
 struct NotAFileCase {
     const char* name;
@@ -225,6 +226,9 @@ TEST_P(CheckNotAFileTest, IsOneProblemAndNeverOpened) {
             break;
         case Odd::LinkLoop:
             fs::create_symlink(odd.filename(), odd);
+            break;
+        case Odd::LinkToNothing:
+            fs::create_symlink("nowhere", odd);
             break;
     }
 
@@ -285,6 +289,9 @@ std::vector<NotAFileCase> NotAFileCases() {
                      {"settings_link_loop", "Pantrix-config.json", Odd::LinkLoop,
                       "[Pantrix] Pantrix-config.json: a link that leads back to itself, not a "
                       "file, using defaults"},
+                     {"supply_points_link_to_nothing", "StageCoordList.json", Odd::LinkToNothing,
+                      "[Pantrix] StageCoordList.json: not a regular file, keeping the earlier "
+                      "list"},
                  });
 #endif
     return cases;
