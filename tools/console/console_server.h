@@ -18,8 +18,9 @@ struct ConsoleOptions {
     std::chrono::milliseconds quietTime{200};  // a report's end when no next report follows
     // The plug-in takes one command per receive and drops the rest of it, so the next command
     // goes out once the last one has been answered, or after this when its answer could have come
-    // from a key held in the game. A pass with End and Home both held lasts about ANSWER_PASS;
-    // a refill whose take-back pauses can last up to 500 ms longer.
+    // from a key held in the game. Measured under Wine, a pass with End and Home held and a
+    // command lasts 410 to 450 ms (three refills of about 100 ms each and the pass's own wait); a
+    // refill whose take-back pauses lasts up to 500 ms more. This leaves room for a busy machine.
     std::chrono::milliseconds answerTimeout{1500};
     // Commands from "send" that wait for the wire at most; more get "the console is busy". At
     // one command per pass this is two or three seconds of the plug-in's time.
