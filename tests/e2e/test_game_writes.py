@@ -4,8 +4,9 @@ records each change it makes; meanwhile the save data flips read-only and back (
 can, 30 s every millisecond), End is held and the console program switches between two setouts
 four times a second. Whatever the plug-in stores, takes back or leaves, each item's count over the
 carried items and storage must end as it began plus what the game changed, and the host runs on.
-The control channel reads the whole storage about once a second meanwhile, while the plug-in logs
-through the same standard output. One host start (about two and a half minutes)."""
+Meanwhile the control channel reads the items over and over, each read of the storage a reply of
+about 8 KB, while the plug-in's log lines go to the same standard output. One host start (about
+two and a half minutes)."""
 
 import collections
 import time
@@ -17,7 +18,6 @@ from test_interrupted_refill import SETOUTS, totals
 
 FLIP_PHASES = ((0, 30), (1, 30))   # (ms waited after each change, seconds)
 COMMAND_GAP = 0.25
-READ_GAP = 1.0
 GAME_CHANGE_MS = 20                # the game's changes of its own accord, besides its answers
 
 # The plug-in's lines that end a refill, by what became of it.
@@ -60,16 +60,16 @@ class RefillWhileTheGameWritesItems(unittest.TestCase):
             for wait, seconds in FLIP_PHASES:
                 game.cmd(f"flip savedata {wait}")
                 deadline = time.monotonic() + seconds
-                next_read = time.monotonic()
                 while time.monotonic() < deadline:
                     game.console_send(f"pantrix set {5 + sent % 2}".encode())
                     sent += 1
-                    if time.monotonic() >= next_read:
+                    # Reads of the whole storage (about 8 KB a reply) between the commands, while
+                    # the plug-in's lines go to the same standard output: none may come in pieces.
+                    next_command = time.monotonic() + COMMAND_GAP
+                    while time.monotonic() < next_command:
                         for key in ("carried", "storage"):
                             invalid += invalid_entries(game.cmd(f"read {key}"), key)
                         reads += 1
-                        next_read += READ_GAP
-                    time.sleep(COMMAND_GAP)
                 flips.append(game.cmd("flip stop")["changes"])
             game.cmd(f"key up {END}")
 
@@ -94,7 +94,8 @@ class RefillWhileTheGameWritesItems(unittest.TestCase):
             print(f"changes of protection {flips}, {sent} commands, {reads} reads of the items; "
                   f"the game: {record['made']} changes, {record['reactions']} answers, per item "
                   f"{changed}; refills: {outcome_counts(game.log_texts()[mark:])}; "
-                  f"items made (+) or lost (-) per item: {differences}")
+                  f"items made (+) or lost (-) per item: {differences}; "
+                  f"{len(invalid)} invalid entries seen")
 
             self.assertGreater(min(flips), 1000)
             self.assertGreater(record["reactions"], 0, "the game never answered a refill")
