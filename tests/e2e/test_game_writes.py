@@ -24,12 +24,16 @@ GAME_CHANGE_MS = 20                # the game's changes of its own accord, besid
 OUTCOMES = (("landed", "[Pantrix] Pantrix form Set"),
             ("changed by the game", " changed by the game during the refill"),
             ("could not be written", " could not be written, refill stopped"),
-            ("skipped", " refill skipped"))
+            ("skipped", " refill skipped"),
+            ("taken back only in part", " left changed"),
+            ("waiting for a take-back", "[Pantrix] The last refill is still being taken back"))
 
 
 def invalid_entries(reply, key):
-    """Entries the game never holds: a negative count, or a count without an id."""
-    return [entry for entry in reply[key] if entry[1] < 0 or (entry[0] == 0 and entry[1] != 0)]
+    """Entries the game never holds, a negative count or a count without an id: (list, index,
+    id, count)."""
+    return [(key, index, entry[0], entry[1]) for index, entry in enumerate(reply[key])
+            if entry[1] < 0 or (entry[0] == 0 and entry[1] != 0)]
 
 
 def outcome_counts(texts):
@@ -95,7 +99,13 @@ class RefillWhileTheGameWritesItems(unittest.TestCase):
                   f"the game: {record['made']} changes, {record['reactions']} answers, per item "
                   f"{changed}; refills: {outcome_counts(game.log_texts()[mark:])}; "
                   f"items made (+) or lost (-) per item: {differences}; "
-                  f"{len(invalid)} invalid entries seen")
+                  f"{len(invalid)} invalid entries seen {sorted(set(invalid))[:8]}")
+            for item in differences:
+                print(f"item {item} ends in", [(key, index, entry[1])
+                                               for key, reply in (("carried", carried),
+                                                                  ("storage", storage))
+                                               for index, entry in enumerate(reply[key])
+                                               if entry[0] == item])
 
             self.assertGreater(min(flips), 1000)
             self.assertGreater(record["reactions"], 0, "the game never answered a refill")
