@@ -18,6 +18,7 @@ from test_interrupted_refill import SETOUTS, totals
 
 FLIP_PHASES = ((0, 30), (1, 30))   # (ms waited after each change, seconds)
 COMMAND_GAP = 0.25
+STOCK = "storage @0 1:500 2:500 3:9998 4:500"    # items 1, 2 and 4 are in the setouts
 GAME_CHANGE_MS = 20                # the game's changes of its own accord, besides its answers
 
 # The plug-in's lines that end a refill, by what became of it.
@@ -55,6 +56,9 @@ class RefillWhileTheGameWritesItems(unittest.TestCase):
                 game.cmd(f"setout {setout} name {name}")
                 game.cmd(f"setout {setout} items {items}")
                 game.cmd(f"setout {setout} tail {tail:#x}")
+            # Storage far from running short, whatever the game takes out: a refill that storage
+            # cannot serve hands out the rest anyway, which would be counted as made here.
+            game.cmd(STOCK)
             before = totals(game.cmd("read carried"), game.cmd("read storage"))
             mark = len(game.log_lines())
 
