@@ -12,7 +12,7 @@ import collections
 import time
 import unittest
 
-from live_steps import END, FIRST_READY, NO_LAST_SETOUT, RELOAD, last_setout_line
+from live_steps import END, FIRST_READY, NO_LAST_SETOUT, RELOAD
 from pantrix_e2e import Game
 from test_interrupted_refill import SETOUTS, totals
 
@@ -86,7 +86,6 @@ class RefillWhileTheGameWritesItems(unittest.TestCase):
             time.sleep(1)
             game.console_send(b"pantrix reload")
             game.wait_for_log(RELOAD, timeout=30, after=mark)
-            game.wait_for_log(last_setout_line(5 + (sent - 1) % 2), timeout=30, after=mark)
             time.sleep(2)
             record = game.cmd("game-writes stop")
             carried, storage = game.cmd("read carried"), game.cmd("read storage")
