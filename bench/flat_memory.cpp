@@ -1,5 +1,7 @@
 #include "flat_memory.h"
 
+#include "host/memory_image.h"
+
 #include <cstring>
 
 using pantrix::Address;
@@ -70,6 +72,18 @@ std::optional<std::string> FlatMemory::ReadText(Address address, std::size_t max
         text.push_back(static_cast<char>(*at));
     }
     return text;
+}
+
+pantrix::ExchangeResult<std::uint32_t> FlatMemory::CompareExchangeU32(Address address,
+                                                                      std::uint32_t expected,
+                                                                      std::uint32_t desired) {
+    return pantrix::ExchangeBytes(At(address, 4), expected, desired);
+}
+
+pantrix::ExchangeResult<std::uint64_t> FlatMemory::CompareExchangeU64(Address address,
+                                                                      std::uint64_t expected,
+                                                                      std::uint64_t desired) {
+    return pantrix::ExchangeBytes(At(address, 8), expected, desired);
 }
 
 bool FlatMemory::StoreZero8(Address address) {

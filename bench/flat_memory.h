@@ -24,6 +24,12 @@ class FlatMemory : public pantrix::HostMemory {
     std::optional<float> ReadF32(pantrix::Address address) override;
     std::optional<std::string> ReadText(pantrix::Address address, std::size_t maxLength) override;
     bool StoreZero8(pantrix::Address address) override;
+    pantrix::ExchangeResult<std::uint32_t> CompareExchangeU32(pantrix::Address address,
+                                                              std::uint32_t expected,
+                                                              std::uint32_t desired) override;
+    pantrix::ExchangeResult<std::uint64_t> CompareExchangeU64(pantrix::Address address,
+                                                              std::uint64_t expected,
+                                                              std::uint64_t desired) override;
     bool CopyBlock(pantrix::Address from, pantrix::Address to, std::size_t size) override;
     bool ReadBlock(pantrix::Address address, void* bytes, std::size_t size) override;
 

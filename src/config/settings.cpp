@@ -117,6 +117,7 @@ Settings SettingsFrom(const json& file) {
     ReadInt(file, "Range", settings.Range);
     ReadInt(file, "KeyPantrix", settings.KeyPantrix);
     ReadInt(file, "KeyPantrixDefault", settings.KeyPantrixDefault);
+    ReadInt(file, "KeyPantrixUndo", settings.KeyPantrixUndo);
     const std::int32_t defaultSetout = settings.DefaultSetout;
     ReadInt(file, "DefaultSetout", settings.DefaultSetout);
     // The default hotkey and the "default" command index the host's 80 setouts with it.

@@ -79,6 +79,9 @@ ConsoleCommand ParseConsoleCommand(std::string_view received) {
     if (verb.starts_with("reload")) {
         return {ConsoleCommandKind::Reload, 0};
     }
+    if (verb.starts_with("undo")) {
+        return {ConsoleCommandKind::Undo, 0};
+    }
     return {ConsoleCommandKind::Invalid, 0};
 }
 

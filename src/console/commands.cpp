@@ -9,6 +9,7 @@
 #include "console/socket.h"
 #include "host/memory_map.h"
 #include "host/refill.h"
+#include "host/undo.h"
 #include "loader/log.h"
 
 namespace pantrix {
@@ -31,6 +32,9 @@ void RunConsoleCommand(const ConsoleCommand& command) {
         case ConsoleCommandKind::Reload:
             Report("[Pantrix] [Console] Reoload Plugin");
             LoadConfiguration();
+            return;
+        case ConsoleCommandKind::Undo:
+            Undo();
             return;
         case ConsoleCommandKind::Invalid:
             LogInfo("[Pantrix] [Console] Invalid Command -> change setout to last valid ",

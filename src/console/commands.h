@@ -11,6 +11,7 @@ enum class ConsoleCommandKind {
     Default,  // switch to DefaultSetout, save, refill
     Set,      // `setout` is the number asked for, valid or not
     Reload,   // read the three files again
+    Undo,     // undo the last refill
     Invalid,  // any other word 2: refill from the current setout
 };
 
@@ -24,7 +25,7 @@ struct ConsoleCommand {
 // The command in one receive. The text ends at the first zero byte or at the end of `received`.
 // It is a command only when it begins with "pantrix" and is at least 9 bytes long; words are
 // separated by runs of blanks (0x20 only) and word 2 is matched by prefix, in the order "default",
-// "set", "reload". A keyword with no word 2, or "set" with no word 3, is no command.
+// "set", "reload", "undo". A keyword with no word 2, or "set" with no word 3, is no command.
 ConsoleCommand ParseConsoleCommand(std::string_view received);
 
 // A setout number read the way atoi reads it (leading white space, optional sign, digits up to
@@ -32,7 +33,7 @@ ConsoleCommand ParseConsoleCommand(std::string_view received);
 std::int32_t ReadSetoutNumber(std::string_view word);
 
 // Carries out one command: its log line, the change of the current setout, SaveLastSetout,
-// Refill or LoadConfiguration as the command asks.
+// Refill, Undo or LoadConfiguration as the command asks.
 void RunConsoleCommand(const ConsoleCommand& command);
 
 // Takes at most one command from the console link, without waiting, and carries it out.

@@ -5,6 +5,9 @@
 #include <windows.h>
 
 #include <emmintrin.h>
+#if defined(_MSC_VER)
+#include <intrin.h>
+#endif
 
 #include <cstdint>
 
@@ -91,6 +94,30 @@ bool Copy16(const volatile void* from, volatile void* to) {
     }
 }
 
+bool CompareExchange32(volatile void* at, std::uint32_t expected, std::uint32_t desired,
+                       std::uint32_t* seen) {
+    __try {
+        *seen = static_cast<std::uint32_t>(
+            _InterlockedCompareExchange(static_cast<volatile long*>(at), static_cast<long>(desired),
+                                        static_cast<long>(expected)));
+        return true;
+    } __except (Filter(_exception_code())) {
+        return false;
+    }
+}
+
+bool CompareExchange64(volatile void* at, std::uint64_t expected, std::uint64_t desired,
+                       std::uint64_t* seen) {
+    __try {
+        *seen = static_cast<std::uint64_t>(_InterlockedCompareExchange64(
+            static_cast<volatile long long*>(at), static_cast<long long>(desired),
+            static_cast<long long>(expected)));
+        return true;
+    } __except (Filter(_exception_code())) {
+        return false;
+    }
+}
+
 }  // namespace pantrix::guarded
 
 #else
@@ -141,11 +168,26 @@ pantrix_fault_copy16_store:
     movdqu %xmm0, (%rdx)
     movl $1, %eax
     ret
+pantrix_cas32:
+    movl %edx, %eax
+pantrix_fault_cas32:
+    lock cmpxchgl %r8d, (%rcx)
+    movl %eax, (%r9)
+    movl $1, %eax
+    ret
+pantrix_cas64:
+    movq %rdx, %rax
+pantrix_fault_cas64:
+    lock cmpxchgq %r8, (%rcx)
+    movq %rax, (%r9)
+    movl $1, %eax
+    ret
 pantrix_access_failed:
     xorl %eax, %eax
     ret
     .globl pantrix_load8, pantrix_load32, pantrix_load64, pantrix_store8, pantrix_store32
-    .globl pantrix_store64, pantrix_copy16, pantrix_access_failed
+    .globl pantrix_store64, pantrix_copy16, pantrix_cas32, pantrix_cas64, pantrix_access_failed
+    .globl pantrix_fault_cas32, pantrix_fault_cas64
     .globl pantrix_fault_load8, pantrix_fault_load32, pantrix_fault_load64, pantrix_fault_store8
     .globl pantrix_fault_store32, pantrix_fault_store64, pantrix_fault_copy16_load
     .globl pantrix_fault_copy16_store
@@ -159,10 +201,15 @@ bool pantrix_store8(volatile void* at, std::uint8_t value);
 bool pantrix_store32(volatile void* at, std::uint32_t value);
 bool pantrix_store64(volatile void* at, std::uint64_t value);
 bool pantrix_copy16(const volatile void* from, volatile void* to);
+bool pantrix_cas32(volatile void* at, std::uint32_t expected, std::uint32_t desired,
+                   std::uint32_t* seen);
+bool pantrix_cas64(volatile void* at, std::uint64_t expected, std::uint64_t desired,
+                   std::uint64_t* seen);
 extern const unsigned char pantrix_access_failed[];
 extern const unsigned char pantrix_fault_load8[], pantrix_fault_load32[], pantrix_fault_load64[],
     pantrix_fault_store8[], pantrix_fault_store32[], pantrix_fault_store64[],
-    pantrix_fault_copy16_load[], pantrix_fault_copy16_store[];
+    pantrix_fault_copy16_load[], pantrix_fault_copy16_store[], pantrix_fault_cas32[],
+    pantrix_fault_cas64[];
 }
 
 namespace pantrix::guarded {
@@ -176,9 +223,10 @@ LONG CALLBACK ResumeFailedAccess(EXCEPTION_POINTERS* exception) {
         return EXCEPTION_CONTINUE_SEARCH;
     }
     static const unsigned char* const kSites[] = {
-        pantrix_fault_load8,       pantrix_fault_load32,      pantrix_fault_load64,
-        pantrix_fault_store8,      pantrix_fault_store32,     pantrix_fault_store64,
-        pantrix_fault_copy16_load, pantrix_fault_copy16_store};
+        pantrix_fault_load8,       pantrix_fault_load32,       pantrix_fault_load64,
+        pantrix_fault_store8,      pantrix_fault_store32,      pantrix_fault_store64,
+        pantrix_fault_copy16_load, pantrix_fault_copy16_store, pantrix_fault_cas32,
+        pantrix_fault_cas64};
     CONTEXT* context = exception->ContextRecord;
     for (const unsigned char* site : kSites) {
         if (context->Rip == reinterpret_cast<std::uintptr_t>(site)) {
@@ -216,6 +264,14 @@ bool Store64(volatile void* at, std::uint64_t value) {
 }
 bool Copy16(const volatile void* from, volatile void* to) {
     return pantrix_copy16(from, to);
+}
+bool CompareExchange32(volatile void* at, std::uint32_t expected, std::uint32_t desired,
+                       std::uint32_t* seen) {
+    return pantrix_cas32(at, expected, desired, seen);
+}
+bool CompareExchange64(volatile void* at, std::uint64_t expected, std::uint64_t desired,
+                       std::uint64_t* seen) {
+    return pantrix_cas64(at, expected, desired, seen);
 }
 
 }  // namespace pantrix::guarded

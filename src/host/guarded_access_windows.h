@@ -24,5 +24,12 @@ bool Store8(volatile void* at, std::uint8_t value);
 bool Store32(volatile void* at, std::uint32_t value);
 bool Store64(volatile void* at, std::uint64_t value);
 bool Copy16(const volatile void* from, volatile void* to);
+// One `lock cmpxchg`: `desired` goes in only while the word holds `expected`; *seen gets what the
+// word held. False, with nothing done, when it faults (a read-only page faults even when the word
+// differs, since the locked instruction always writes).
+bool CompareExchange32(volatile void* at, std::uint32_t expected, std::uint32_t desired,
+                       std::uint32_t* seen);
+bool CompareExchange64(volatile void* at, std::uint64_t expected, std::uint64_t desired,
+                       std::uint64_t* seen);
 
 }  // namespace pantrix::guarded

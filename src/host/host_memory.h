@@ -13,6 +13,16 @@ namespace pantrix {
 
 using Address = std::uint64_t;
 
+// What a compare-and-exchange found: the word held the expected value and now holds the new one;
+// it held another value (`seen`) and was left alone; or it could not be reached (nothing done).
+enum class Exchange : std::uint8_t { Swapped, Changed, Failed };
+
+template <class Word>
+struct ExchangeResult {
+    Exchange outcome = Exchange::Failed;
+    Word seen = 0;  // the word's value when it was Swapped or Changed
+};
+
 class HostMemory {
   public:
     virtual ~HostMemory() = default;
@@ -29,6 +39,14 @@ class HostMemory {
     virtual std::optional<std::string> ReadText(Address address, std::size_t maxLength) = 0;
     // One 8-byte store of zero (an item entry's id and count together).
     virtual bool StoreZero8(Address address) = 0;
+    // One locked compare-and-exchange of an aligned word: the new value goes in only while the
+    // word holds `expected`, so a value the host wrote since it was read is never overwritten.
+    virtual ExchangeResult<std::uint32_t> CompareExchangeU32(Address address,
+                                                             std::uint32_t expected,
+                                                             std::uint32_t desired) = 0;
+    virtual ExchangeResult<std::uint64_t> CompareExchangeU64(Address address,
+                                                             std::uint64_t expected,
+                                                             std::uint64_t desired) = 0;
     // Byte-for-byte copy between two host ranges, in 16-byte moves. False when a range cannot be
     // read or written; a copy cut off by a fault partway has written the moves before it.
     virtual bool CopyBlock(Address from, Address to, std::size_t size) = 0;

@@ -151,6 +151,20 @@ bool MemoryImage::StoreZero8(Address address) {
     return true;
 }
 
+// A read-only region refuses the exchange even when the word differs, as the locked instruction
+// faults there.
+ExchangeResult<std::uint32_t> MemoryImage::CompareExchangeU32(Address address,
+                                                              std::uint32_t expected,
+                                                              std::uint32_t desired) {
+    return ExchangeBytes(FindWritable(address, 4), expected, desired);
+}
+
+ExchangeResult<std::uint64_t> MemoryImage::CompareExchangeU64(Address address,
+                                                              std::uint64_t expected,
+                                                              std::uint64_t desired) {
+    return ExchangeBytes(FindWritable(address, 8), expected, desired);
+}
+
 bool MemoryImage::CopyBlock(Address from, Address to, std::size_t size) {
     const std::uint8_t* source = Find(from, size);
     std::uint8_t* target = FindWritable(to, size);

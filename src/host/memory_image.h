@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,21 @@
 #include "host/host_memory.h"
 
 namespace pantrix {
+
+// A compare-and-exchange on bytes only this thread touches (a simulated memory).
+template <class Word>
+ExchangeResult<Word> ExchangeBytes(std::uint8_t* at, Word expected, Word desired) {
+    ExchangeResult<Word> result;
+    if (at == nullptr) {
+        return result;
+    }
+    std::memcpy(&result.seen, at, sizeof(Word));
+    result.outcome = result.seen == expected ? Exchange::Swapped : Exchange::Changed;
+    if (result.outcome == Exchange::Swapped) {
+        std::memcpy(at, &desired, sizeof(Word));
+    }
+    return result;
+}
 
 class MemoryImage : public HostMemory {
   public:
@@ -39,6 +55,10 @@ class MemoryImage : public HostMemory {
     std::optional<float> ReadF32(Address address) override;
     std::optional<std::string> ReadText(Address address, std::size_t maxLength) override;
     bool StoreZero8(Address address) override;
+    ExchangeResult<std::uint32_t> CompareExchangeU32(Address address, std::uint32_t expected,
+                                                     std::uint32_t desired) override;
+    ExchangeResult<std::uint64_t> CompareExchangeU64(Address address, std::uint64_t expected,
+                                                     std::uint64_t desired) override;
     bool CopyBlock(Address from, Address to, std::size_t size) override;
     bool ReadBlock(Address address, void* bytes, std::size_t size) override;
     bool WriteBlock(Address address, const void* bytes, std::size_t size) override;

@@ -201,6 +201,29 @@ class ProcessMemory final : public HostMemory {
         return Writable(address, sizeof(std::uint64_t)) && Store64(At(address), 0);
     }
 
+    // Writable is checked first: the locked instruction writes even when the word differs.
+    ExchangeResult<std::uint32_t> CompareExchangeU32(Address address, std::uint32_t expected,
+                                                     std::uint32_t desired) override {
+        ExchangeResult<std::uint32_t> result;
+        if (!Writable(address, 4) ||
+            !guarded::CompareExchange32(At(address), expected, desired, &result.seen)) {
+            return result;
+        }
+        result.outcome = result.seen == expected ? Exchange::Swapped : Exchange::Changed;
+        return result;
+    }
+
+    ExchangeResult<std::uint64_t> CompareExchangeU64(Address address, std::uint64_t expected,
+                                                     std::uint64_t desired) override {
+        ExchangeResult<std::uint64_t> result;
+        if (!Writable(address, 8) ||
+            !guarded::CompareExchange64(At(address), expected, desired, &result.seen)) {
+            return result;
+        }
+        result.outcome = result.seen == expected ? Exchange::Swapped : Exchange::Changed;
+        return result;
+    }
+
     bool CopyBlock(Address from, Address to, std::size_t size) override {
         return Readable(from, size) && Writable(to, size) &&
                CopyBytes(static_cast<const unsigned char*>(At(from)),

@@ -14,6 +14,9 @@
 #include "host/balance_table.h"
 #include "host/host_addresses.h"
 #include "host/memory_map.h"
+#include "host/refill_journal.h"
+#include "host/take_back.h"
+#include "host/undo.h"
 #include "loader/log.h"
 #include "platform/os.h"
 
@@ -35,11 +38,13 @@ struct Snapshot {
     std::array<ItemValue, kCarriedCount> setout;
     std::array<ItemValue, kCarriedCount> carried;
     std::array<ItemValue, kStorageCount> storage;
-    std::array<std::uint8_t, kTailSize> liveTail;
+    std::array<std::uint64_t, kTailSize / 8> setoutTail;
+    std::array<std::uint64_t, kTailSize / 8> liveTail;
 };
 
 // Where the refill reads and writes, from the slot record resolved just before the run.
 struct RefillAddresses {
+    Address slotRecord;
     Address setout;
     Address carried;  // the first entry, past the block's head
     Address storage;
@@ -62,39 +67,6 @@ struct StoragePlan {
     std::array<Leftover, BalanceTable::kCapacity> leftovers;
 };
 
-// The parts of the save data a refill writes, in the order it writes them.
-enum class Part : std::uint8_t { Storage, Carried, Tail };
-constexpr std::size_t kPartCount = 3;
-constexpr std::array<const char*, kPartCount> kPartSubjects{"Storage", "Carried items",
-                                                            "Trailing block"};
-constexpr std::array<const char*, kPartCount> kPartNames{"storage", "carried items",
-                                                         "trailing block"};
-
-// One 32-bit store the refill made, and the word it overwrote; or the copy of the trailing block,
-// which the snapshot's live trailing block undoes.
-struct Undo {
-    Part part;
-    Address address;
-    std::uint32_t before;
-};
-
-// The storage pass changes at most one entry per id (two words when it empties one), each new
-// item takes one entry (two words), every carried entry is written (two words), and the trailing
-// block is copied.
-constexpr std::size_t kMaxStores = 4 * BalanceTable::kCapacity + 2 * kCarriedCount + 1;
-
-// Every store of one refill so far, so that a refill cut off halfway can be taken back.
-struct Journal {
-    std::array<Undo, kMaxStores> undos;
-    std::size_t count = 0;
-    Part failed = Part::Storage;  // the part whose write failed
-};
-
-// A store that fails is tried again after a pause while the pauses last: the host may make the
-// page writable again meanwhile (it re-protects its save data when it leaves the game).
-constexpr std::uint32_t kRestorePauseMs = 10;
-constexpr std::uint32_t kRestorePauses = 50;
-
 std::optional<RefillAddresses> ResolveRefillAddresses(HostMemory& memory, std::int32_t setout) {
     const std::optional<Address> record =
         ResolveChain(memory, g_hostAddresses.ModuleBase + kSaveDataAnchor,
@@ -108,7 +80,7 @@ std::optional<RefillAddresses> ResolveRefillAddresses(HostMemory& memory, std::i
     g_hostAddresses.SetoutTails = g_hostAddresses.Setouts + kSetoutTail;
     g_hostAddresses.LiveTail = *record + kLiveTail;
     return RefillAddresses{
-        g_hostAddresses.Setouts + static_cast<std::uint64_t>(setout) * kSetoutStride,
+        *record, g_hostAddresses.Setouts + static_cast<std::uint64_t>(setout) * kSetoutStride,
         g_hostAddresses.CarriedItems + kCarriedHeadSize, g_hostAddresses.Storage,
         g_hostAddresses.LiveTail};
 }
@@ -136,6 +108,7 @@ bool ReadSnapshot(HostMemory& memory, const RefillAddresses& at, bool withStorag
     return ReadEntries(memory, at.setout + kSetoutItems, snapshot.setout) &&
            ReadEntries(memory, at.carried, snapshot.carried) &&
            (!withStorage || ReadEntries(memory, at.storage, snapshot.storage)) &&
+           memory.ReadBlock(at.setout + kSetoutTail, snapshot.setoutTail.data(), kTailSize) &&
            memory.ReadBlock(at.liveTail, snapshot.liveTail.data(), kTailSize);
 }
 
@@ -193,70 +166,113 @@ void SettleStorage(const Snapshot& snapshot, StoragePlan& plan) {
     }
 }
 
-// A word stored over an equal one needs no taking back, and does not count as a change.
-void Note(Journal& journal, Part part, Address address, std::uint32_t before, std::uint32_t value) {
-    if (before != value) {
-        journal.undos[journal.count++] = Undo{part, address, before};
-    }
-}
+// Every store is a compare-and-exchange against what the snapshot read, so a word the game has
+// changed since is never overwritten: the run stops there instead. `stopped` says where and why.
+struct Writer {
+    HostMemory& memory;
+    Journal& journal;
+    Stopped stopped{Part::Storage, StopReason::WriteFailed};
 
-bool Store(HostMemory& memory, Journal& journal, Part part, Address address, std::uint32_t before,
-           std::uint32_t value) {
-    if (!memory.WriteU32(address, value)) {
-        journal.failed = part;
-        return false;
+    bool Exchanged(Part part, Exchange outcome) {
+        if (outcome != Exchange::Swapped) {
+            stopped = Stopped{part, outcome == Exchange::Changed ? StopReason::ChangedByGame
+                                                                 : StopReason::WriteFailed};
+            return false;
+        }
+        return true;
     }
-    Note(journal, part, address, before, value);
-    return true;
-}
 
-// Id first, then count: two single 32-bit stores, as the host's own code makes them. `current`
-// is what the entry holds, and follows each store.
-bool WriteEntry(HostMemory& memory, Journal& journal, Part part, Address entry, ItemValue& current,
-                const ItemValue& value) {
-    if (!Store(memory, journal, part, entry, current.id, value.id)) {
-        return false;
+    bool Count(Part part, Address entry, const ItemValue& current, std::int32_t count) {
+        if (count == current.count) {
+            return true;  // nothing to store, nothing to take back
+        }
+        const auto before = static_cast<std::uint32_t>(current.count);
+        const auto written = static_cast<std::uint32_t>(count);
+        if (!Exchanged(part,
+                       memory.CompareExchangeU32(entry + kItemCount, before, written).outcome)) {
+            return false;
+        }
+        journal.Add(JournalWord{part, WordKind::Count, entry + kItemCount, before, written});
+        return true;
     }
-    current.id = value.id;
-    if (!Store(memory, journal, part, entry + kItemCount, static_cast<std::uint32_t>(current.count),
-               static_cast<std::uint32_t>(value.count))) {
-        return false;
-    }
-    current.count = value.count;
-    return true;
-}
 
-bool WriteStorage(HostMemory& memory, Address storage, const Snapshot& snapshot,
-                  const StoragePlan& plan, Journal& journal) {
-    std::array<ItemValue, kStorageCount> current = snapshot.storage;
+    // Id first, then count, as the host's own code stores them. Taken back as one 8-byte word,
+    // so the entry never holds one item's id with another's count.
+    bool Entry(Part part, Address entry, const ItemValue& current, const ItemValue& value) {
+        if (value.id == current.id) {
+            return Count(part, entry, current, value.count);
+        }
+        // The id goes in by an 8-byte exchange that keeps the count: a count the game changed
+        // since the snapshot stops the run before the entry holds another item.
+        const std::uint64_t before = PackEntry(current.id, current.count);
+        const std::uint64_t idStored = PackEntry(value.id, current.count);
+        if (!Exchanged(part, memory.CompareExchangeU64(entry, before, idStored).outcome)) {
+            return false;
+        }
+        journal.Add(JournalWord{part, WordKind::Entry, entry, before, idStored});
+        if (value.count == current.count) {
+            return true;
+        }
+        if (!Exchanged(part, memory
+                                 .CompareExchangeU32(entry + kItemCount,
+                                                     static_cast<std::uint32_t>(current.count),
+                                                     static_cast<std::uint32_t>(value.count))
+                                 .outcome)) {
+            return false;
+        }
+        journal.words[journal.count - 1].written = PackEntry(value.id, value.count);
+        return true;
+    }
+
+    // One 8-byte store, so that the game never sees the id of 0 with a count or the other way.
+    bool Empty(Address entry, const ItemValue& current) {
+        const std::uint64_t before = PackEntry(current.id, current.count);
+        if (!Exchanged(Part::Storage, memory.CompareExchangeU64(entry, before, 0).outcome)) {
+            return false;
+        }
+        journal.Add(JournalWord{Part::Storage, WordKind::Entry, entry, before, 0});
+        return true;
+    }
+
+    bool Tail(Address liveTail, const Snapshot& snapshot) {
+        for (std::size_t k = 0; k < snapshot.liveTail.size(); ++k) {
+            const std::uint64_t before = snapshot.liveTail[k];
+            const std::uint64_t value = snapshot.setoutTail[k];
+            if (before == value) {
+                continue;
+            }
+            const Address word = liveTail + k * 8;
+            if (!Exchanged(Part::Tail, memory.CompareExchangeU64(word, before, value).outcome)) {
+                return false;
+            }
+            journal.Add(JournalWord{Part::Tail, WordKind::Tail, word, before, value});
+        }
+        return true;
+    }
+};
+
+bool WriteStorage(Writer& writer, Address storage, const Snapshot& snapshot,
+                  const StoragePlan& plan) {
     for (std::uint32_t j = 0; j < kStorageCount; ++j) {
         const Address entry = storage + j * sizeof(ItemEntry);
-        if (plan.changes[j] == StorageChange::Count) {
-            const std::int32_t count = plan.storage[j].count;
-            if (!Store(memory, journal, Part::Storage, entry + kItemCount,
-                       static_cast<std::uint32_t>(current[j].count),
-                       static_cast<std::uint32_t>(count))) {
-                return false;
-            }
-            current[j].count = count;
-        } else if (plan.changes[j] == StorageChange::Empty) {
-            if (!memory.StoreZero8(entry)) {
-                journal.failed = Part::Storage;
-                return false;
-            }
-            Note(journal, Part::Storage, entry, current[j].id, 0);
-            Note(journal, Part::Storage, entry + kItemCount,
-                 static_cast<std::uint32_t>(current[j].count), 0);
-            current[j] = ItemValue{0, 0};
+        if ((plan.changes[j] == StorageChange::Count &&
+             !writer.Count(Part::Storage, entry, snapshot.storage[j], plan.storage[j].count)) ||
+            (plan.changes[j] == StorageChange::Empty &&
+             !writer.Empty(entry, snapshot.storage[j]))) {
+            return false;
         }
     }
     for (std::size_t k = 0; k < plan.leftoverCount; ++k) {
         const Leftover& left = plan.leftovers[k];
-        if (left.entry >= 0 &&
-            !WriteEntry(memory, journal, Part::Storage,
-                        storage + static_cast<std::uint64_t>(left.entry) * sizeof(ItemEntry),
-                        current[static_cast<std::size_t>(left.entry)],
-                        ItemValue{left.id, left.balance})) {
+        if (left.entry < 0) {
+            continue;
+        }
+        const auto j = static_cast<std::size_t>(left.entry);
+        // The entry as the storage pass left it: a free one, or one it emptied.
+        const ItemValue current =
+            plan.changes[j] == StorageChange::Empty ? ItemValue{0, 0} : snapshot.storage[j];
+        if (!writer.Entry(Part::Storage, storage + j * sizeof(ItemEntry), current,
+                          ItemValue{left.id, left.balance})) {
             return false;
         }
     }
@@ -273,69 +289,14 @@ void LogLeftovers(const StoragePlan& plan) {
     }
 }
 
-bool WriteCarriedAndTail(HostMemory& memory, const RefillAddresses& at, const Snapshot& snapshot,
-                         Journal& journal) {
+bool WriteCarriedAndTail(Writer& writer, const RefillAddresses& at, const Snapshot& snapshot) {
     for (std::uint32_t i = 0; i < kCarriedCount; ++i) {
-        ItemValue current = snapshot.carried[i];
-        if (!WriteEntry(memory, journal, Part::Carried, at.carried + i * sizeof(ItemEntry), current,
-                        snapshot.setout[i])) {
+        if (!writer.Entry(Part::Carried, at.carried + i * sizeof(ItemEntry), snapshot.carried[i],
+                          snapshot.setout[i])) {
             return false;
         }
     }
-    // Noted before the copy: a copy cut off by a fault has written part of the block.
-    journal.undos[journal.count++] = Undo{Part::Tail, at.liveTail, 0};
-    if (!memory.CopyBlock(at.setout + kSetoutTail, at.liveTail, kTailSize)) {
-        journal.failed = Part::Tail;
-        return false;
-    }
-    return true;
-}
-
-// Puts one noted store back. The trailing block is written only when it no longer reads as it
-// was, so that a copy that wrote nothing is not named as left changed.
-bool Restore(HostMemory& memory, const Undo& undo, const Snapshot& snapshot) {
-    if (undo.part != Part::Tail) {
-        return memory.WriteU32(undo.address, undo.before);
-    }
-    std::array<std::uint8_t, kTailSize> now;
-    return (memory.ReadBlock(undo.address, now.data(), kTailSize) && now == snapshot.liveTail) ||
-           memory.WriteBlock(undo.address, snapshot.liveTail.data(), kTailSize);
-}
-
-// Takes the refill's stores back, last first, and says in one line what failed and whether memory
-// is back as it was. A store that still fails when the pauses are used up stays as it is and its
-// part is named.
-void TakeBack(HostMemory& memory, const Journal& journal, const Snapshot& snapshot) {
-    std::array<bool, kPartCount> leftChanged{};
-    std::uint32_t pauses = 0;
-    for (std::size_t k = journal.count; k-- > 0;) {
-        const Undo& undo = journal.undos[k];
-        bool restored = Restore(memory, undo, snapshot);
-        while (!restored && pauses < kRestorePauses) {
-            ++pauses;
-            os::PlatformSleep(kRestorePauseMs);
-            restored = Restore(memory, undo, snapshot);
-        }
-        if (!restored) {
-            leftChanged[static_cast<std::size_t>(undo.part)] = true;
-        }
-    }
-
-    std::string changed;
-    std::size_t named = 0;
-    const auto total =
-        static_cast<std::size_t>(std::count(leftChanged.begin(), leftChanged.end(), true));
-    for (std::size_t part = 0; part < kPartCount; ++part) {
-        if (leftChanged[part]) {
-            ++named;
-            changed += (named == 1 ? "" : named == total ? " and " : ", ");
-            changed += kPartNames[part];
-        }
-    }
-    LogInfo("[Pantrix] " + std::string(kPartSubjects[static_cast<std::size_t>(journal.failed)]) +
-            " could not be written, refill stopped, " +
-            (changed.empty() ? "memory is back as it was"
-                             : "restore failed: " + changed + " left changed"));
+    return writer.Tail(at.liveTail, snapshot);
 }
 
 bool ReadableAndWritable(HostMemory& memory, Address address, std::size_t size) {
@@ -344,8 +305,12 @@ bool ReadableAndWritable(HostMemory& memory, Address address, std::size_t size) 
 
 // Everything but the final pause.
 void RefillSetout(HostMemory& memory, std::int32_t setout) {
+    if (TakeBackPending()) {
+        Report("[Pantrix] The last refill is still being taken back");
+        return;
+    }
     if (!IsSetoutNumber(setout)) {
-        LogInfo("[Pantrix] Setout ", setout, " does not exist, refill skipped");
+        Report("[Pantrix] Setout " + std::to_string(setout) + " does not exist, refill skipped");
         return;
     }
     if (g_settings.LimitRange && !IsNearSupplyPoint()) {
@@ -355,19 +320,19 @@ void RefillSetout(HostMemory& memory, std::int32_t setout) {
     const bool settle = !g_settings.NoStock;
     const std::optional<RefillAddresses> at = ResolveRefillAddresses(memory, setout);
     if (!at || !memory.Readable(at->setout, kSetoutStride)) {
-        LogInfo("[Pantrix] Save data not readable, refill skipped");
+        Report("[Pantrix] Save data not readable, refill skipped");
         return;
     }
     if (!ReadableAndWritable(memory, at->carried, kCarriedBytes) ||
         (settle && !ReadableAndWritable(memory, at->storage, kStorageBytes)) ||
         !ReadableAndWritable(memory, at->liveTail, kTailSize)) {
-        LogInfo("[Pantrix] Save data not writable, refill skipped");
+        Report("[Pantrix] Save data not writable, refill skipped");
         return;
     }
 
     Snapshot snapshot;
     if (!ReadSnapshot(memory, *at, settle, snapshot)) {
-        LogInfo("[Pantrix] Save data not readable, refill skipped");
+        Report("[Pantrix] Save data not readable, refill skipped");
         return;
     }
     if (snapshot.name.empty()) {
@@ -376,16 +341,22 @@ void RefillSetout(HostMemory& memory, std::int32_t setout) {
     }
 
     StoragePlan plan;
-    Journal journal;
     if (settle) {
         SettleStorage(snapshot, plan);
     }
-    if ((settle && !WriteStorage(memory, at->storage, snapshot, plan, journal)) ||
-        !WriteCarriedAndTail(memory, *at, snapshot, journal)) {
-        TakeBack(memory, journal, snapshot);
+    // From here on the last refill is this one, landed or not.
+    ForgetUndo();
+    static Journal journal;  // kept off the worker's stack
+    journal = Journal();
+    journal.storage = settle ? at->storage : 0;
+    Writer writer{memory, journal};
+    if ((settle && !WriteStorage(writer, at->storage, snapshot, plan)) ||
+        !WriteCarriedAndTail(writer, *at, snapshot)) {
+        TakeBack(memory, journal, writer.stopped, false, at->slotRecord);
         return;
     }
     LogLeftovers(plan);
+    KeepForUndo(journal, at->slotRecord, setout, snapshot.name);
     Report("[Pantrix] Pantrix form Set" + std::to_string(setout) + " [" + snapshot.name + "]");
 }
 

@@ -12,6 +12,8 @@
 #include "host/detect.h"
 #include "host/host_addresses.h"
 #include "host/refill.h"
+#include "host/take_back.h"
+#include "host/undo.h"
 #include "loader/log.h"
 #include "platform/os.h"
 
@@ -59,6 +61,7 @@ bool WorkerStartUp() {
 }
 
 void WorkerPass() {
+    Guarded("Taking back the last refill", ContinueTakeBack);
     Guarded("Console command", PollConsoleCommands);
     Guarded("Default key", [] {
         if (os::KeyState(g_settings.KeyPantrixDefault) != 0) {
@@ -72,6 +75,14 @@ void WorkerPass() {
             Refill();
         }
     });
+    // No key, no key query: an idle pass stays at its few system calls.
+    if (g_settings.KeyPantrixUndo != 0) {
+        Guarded("Undo key", [] {
+            if (os::KeyState(g_settings.KeyPantrixUndo) != 0) {
+                Undo();
+            }
+        });
+    }
     os::Wait(100ms);
 }
 

@@ -10,7 +10,8 @@ void WorkerMain();
 // must stay idle.
 bool WorkerStartUp();
 
-// One pass of the main loop: a console command, the default key, the refill key, 100 ms.
+// One pass of the main loop: a pending take-back, a console command, the default key, the refill
+// key, the undo key when one is set, 100 ms.
 void WorkerPass();
 
 }  // namespace pantrix

@@ -54,6 +54,16 @@ def _parse_stamp(text):
     return time.mktime(time.strptime(f"{date} {whole}", "%Y-%m-%d %H:%M:%S")) + int(millis) / 1000
 
 
+def _parse_reply(line):
+    """A reply line as an object, or the error to raise in its place: the reader thread must go
+    on reading, or every later command would wait for a reply that never comes."""
+    try:
+        return json.loads(line)
+    except ValueError as error:
+        cut = f"{line[:120]} ... {line[-120:]}" if len(line) > 300 else line
+        return RuntimeError(f"unreadable reply of {len(line)} bytes ({error}): {cut}")
+
+
 def built_file(variable):
     path = os.environ.get(variable)
     if not path or not Path(path).is_file():
@@ -178,7 +188,7 @@ class Game:
         for raw in process.stdout:
             line = raw.decode("utf-8", "replace").rstrip("\r\n")
             if line.startswith('{"ok":'):
-                replies.put(json.loads(line))
+                replies.put(_parse_reply(line))
             else:
                 self._output.append(line)
         replies.put(None)  # end of output: the host is gone
@@ -247,6 +257,8 @@ class Game:
             raise TimeoutError("no reply from the host") from None
         if reply is None:
             raise RuntimeError(f"the host ended (exit code {self.process.poll()})")
+        if isinstance(reply, Exception):
+            raise reply
         return reply
 
     def send(self, line):

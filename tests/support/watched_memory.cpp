@@ -9,6 +9,9 @@ using pantrix::Address;
 
 bool WatchedMemory::Allowed(Address address, std::size_t size, std::vector<std::uint8_t>& before) {
     writes_.push_back(Write{address, false});
+    if (beforeWrite) {
+        beforeWrite(writes_.size(), address);
+    }
     before.resize(size);
     if (!inner_.ReadBlock(address, before.data(), size)) {
         before.clear();
@@ -51,6 +54,24 @@ std::optional<std::string> WatchedMemory::ReadText(Address address, std::size_t 
 bool WatchedMemory::StoreZero8(Address address) {
     std::vector<std::uint8_t> before;
     return Allowed(address, 8, before) && Noted(address, before, inner_.StoreZero8(address));
+}
+pantrix::ExchangeResult<std::uint32_t> WatchedMemory::CompareExchangeU32(Address address,
+                                                                         std::uint32_t expected,
+                                                                         std::uint32_t desired) {
+    std::vector<std::uint8_t> before;
+    if (!Allowed(address, 4, before)) {
+        return {};
+    }
+    return Exchanged(address, before, inner_.CompareExchangeU32(address, expected, desired));
+}
+pantrix::ExchangeResult<std::uint64_t> WatchedMemory::CompareExchangeU64(Address address,
+                                                                         std::uint64_t expected,
+                                                                         std::uint64_t desired) {
+    std::vector<std::uint8_t> before;
+    if (!Allowed(address, 8, before)) {
+        return {};
+    }
+    return Exchanged(address, before, inner_.CompareExchangeU64(address, expected, desired));
 }
 bool WatchedMemory::CopyBlock(Address from, Address to, std::size_t size) {
     std::vector<std::uint8_t> before;

@@ -22,9 +22,12 @@ class WatchedMemory : public pantrix::HostMemory {
     // true answer fails that write. A failed write leaves the inner memory alone, except a failed
     // CopyBlock, which copies the first half of the block first, as a copy cut off by a fault.
     std::function<bool(std::size_t number, pantrix::Address address)> failWrite;
+    // Called before each write is tried, with the same number and address: the game's own thread
+    // changing memory between the plug-in's read and its store (it may poke the inner memory).
+    std::function<void(std::size_t number, pantrix::Address address)> beforeWrite;
 
-    // Every write tried so far (WriteU32, StoreZero8, CopyBlock's target, WriteBlock), failed
-    // ones included: where, and whether it changed a byte there.
+    // Every write tried so far (WriteU32, StoreZero8, both compare-and-exchanges, CopyBlock's
+    // target, WriteBlock), failed ones included: where, and whether it changed a byte there.
     struct Write {
         pantrix::Address address;
         bool changed;
@@ -40,6 +43,12 @@ class WatchedMemory : public pantrix::HostMemory {
     std::optional<float> ReadF32(pantrix::Address address) override;
     std::optional<std::string> ReadText(pantrix::Address address, std::size_t maxLength) override;
     bool StoreZero8(pantrix::Address address) override;
+    pantrix::ExchangeResult<std::uint32_t> CompareExchangeU32(pantrix::Address address,
+                                                              std::uint32_t expected,
+                                                              std::uint32_t desired) override;
+    pantrix::ExchangeResult<std::uint64_t> CompareExchangeU64(pantrix::Address address,
+                                                              std::uint64_t expected,
+                                                              std::uint64_t desired) override;
     bool CopyBlock(pantrix::Address from, pantrix::Address to, std::size_t size) override;
     bool ReadBlock(pantrix::Address address, void* bytes, std::size_t size) override;
     bool WriteBlock(pantrix::Address address, const void* bytes, std::size_t size) override;
@@ -50,6 +59,13 @@ class WatchedMemory : public pantrix::HostMemory {
     bool Allowed(pantrix::Address address, std::size_t size, std::vector<std::uint8_t>& before);
     // Notes whether the bytes changed; returns `written`.
     bool Noted(pantrix::Address address, const std::vector<std::uint8_t>& before, bool written);
+    template <class Word>
+    pantrix::ExchangeResult<Word> Exchanged(pantrix::Address address,
+                                            const std::vector<std::uint8_t>& before,
+                                            pantrix::ExchangeResult<Word> result) {
+        Noted(address, before, result.outcome == pantrix::Exchange::Swapped);
+        return result;
+    }
 
     pantrix::HostMemory& inner_;
     std::vector<Write> writes_;

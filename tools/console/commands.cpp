@@ -80,7 +80,7 @@ std::string CheckSetoutNumber(std::string_view word) {
 
 Command FullForm(std::string_view line, const std::vector<std::string_view>& words) {
     if (words.size() < 2) {
-        return Refuse("pantrix needs a command after it: default, set N, reload or refill");
+        return Refuse("pantrix needs a command after it: default, set N, reload, refill or undo");
     }
     // The plug-in takes word 2 by its beginning.
     if (words[1].starts_with("set")) {
@@ -101,8 +101,8 @@ Command ShortForm(const std::vector<std::string_view>& words) {
     const std::string keyword = Lower(words[0]);
     const std::size_t wanted = keyword == "set" ? 2 : 1;
     const bool known = keyword == "set" || keyword == "default" || keyword == "reload" ||
-                       keyword == "refill" || keyword == "help" || keyword == "quit" ||
-                       keyword == "exit";
+                       keyword == "refill" || keyword == "undo" || keyword == "help" ||
+                       keyword == "quit" || keyword == "exit";
     if (!known) {
         return Refuse("unknown command " + Quoted(words[0]) + " (type help for the commands)");
     }
@@ -162,6 +162,8 @@ std::string HelpText() {
            "  set N      choose setout N (0 to 79) and refill from it\n"
            "  default    choose the default setout from the settings and refill\n"
            "  refill     refill from the current setout\n"
+           "  undo       put back what the last refill changed (once; not after the items\n"
+           "             changed since, nor after another refill was stopped)\n"
            "  reload     read the plug-in's files again\n"
            "  pantrix ... the full form, sent as typed (e.g. pantrix set 5)\n"
            "  help       this list\n"

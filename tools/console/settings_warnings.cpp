@@ -39,10 +39,11 @@ std::optional<Reading> Read(const json& object, const char* key) {
     return reading;
 }
 
+// `zeroIsNoKey`: 0 is the setting's own way of saying "no key".
 void CheckKey(const json& object, const char* key, const char* action,
-              std::vector<std::string>& warnings) {
+              std::vector<std::string>& warnings, bool zeroIsNoKey = false) {
     const std::optional<Reading> code = Read(object, key);
-    if (!code) {
+    if (!code || (zeroIsNoKey && code->value == 0)) {
         return;
     }
     if (code->value == 1) {
@@ -70,6 +71,7 @@ std::vector<std::string> SettingsWarnings(const json& object, const Settings& se
     CheckKey(object, "KeyPantrix", "refill", warnings);
     CheckKey(object, "KeyPantrixDefault",
              "make DefaultSetout current, save it as the last setout and refill", warnings);
+    CheckKey(object, "KeyPantrixUndo", "undo the last refill", warnings, true);
     if (const std::optional<Reading> setout = Read(object, "DefaultSetout");
         setout && setout->altered && host_map::IsSetoutNumber(setout->value)) {
         warnings.push_back(setout->text);

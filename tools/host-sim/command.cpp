@@ -356,6 +356,19 @@ Parsed ParseCommand(std::string_view line) {
     if (verb == "flip") {
         return Fail("usage: flip savedata <ms> | flip stop");
     }
+    if (verb == "game-writes" && count == 2) {
+        if (words[1] == "stop") {
+            return Ok(GameWrites{std::nullopt});
+        }
+        const auto everyMs = Number<std::uint32_t>(words[1]);
+        if (!everyMs || *everyMs > kMaxGameWritesMs) {
+            return Fail("game-writes makes a change every 0 to 1000 ms");
+        }
+        return Ok(GameWrites{*everyMs});
+    }
+    if (verb == "game-writes") {
+        return Fail("usage: game-writes <ms> | game-writes stop");
+    }
     if (verb == "codepage" && count == 1) {
         return Ok(CodePage{});
     }

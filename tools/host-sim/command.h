@@ -106,12 +106,20 @@ struct Flip {
 };
 inline constexpr std::uint32_t kMaxFlipWaitMs = 1000;
 
+// The game's own item changes (game_writer.h) on a thread of its own: one change of its choosing
+// every given time (0: as often as it looks) besides the answers to words written by others;
+// without a time, stops them and replies what the game changed.
+struct GameWrites {
+    std::optional<std::uint32_t> changeEveryMs;
+};
+inline constexpr std::uint32_t kMaxGameWritesMs = 1000;
+
 // The process's console output code page, now and as it was before the loader ran.
 struct CodePage {};
 
 using Command = std::variant<Ping, State, Stats, Quit, SetSlot, SetPlayer, SetStage, SetPosition,
                              SetSetoutName, SetSetoutItems, SetSetoutTail, SetCarried, SetStorage,
-                             Read, Key, Break, Flip, CodePage>;
+                             Read, Key, Break, Flip, GameWrites, CodePage>;
 
 // The host's sizes, from the one memory map.
 inline constexpr std::size_t kCarriedEntries = pantrix::host_map::kCarriedCount;

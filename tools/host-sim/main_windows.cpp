@@ -26,6 +26,7 @@
 #include <variant>
 
 #include "command.h"
+#include "game_writer.h"
 #include "host/memory_map.h"
 
 namespace {
@@ -81,10 +82,30 @@ struct Flipper {
 };
 Flipper g_flipper;
 
+// The thread of "game-writes": the game's own item changes, made under the world lock so that the
+// save data's protection cannot change in the middle of one.
+struct ItemWriter {
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    hostsim::GameWriter writer;  // used by the writing thread, read after it is joined
+};
+ItemWriter g_itemWriter;
+
+// One WriteFile per reply, past the C runtime: the loader writes its log lines to the same pipe
+// through a runtime of its own, and fwrite hands a reply longer than its buffer (a storage read is
+// about 8 KB) to the system in pieces, between which a log line could land.
 void Send(const std::string& reply) {
     const std::string line = reply + "\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);  // one call: never split by a log line
-    std::fflush(stdout);
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    for (std::size_t at = 0; at < line.size();) {
+        DWORD written = 0;
+        if (WriteFile(out, line.data() + at, static_cast<DWORD>(line.size() - at), &written,
+                      nullptr) == 0 ||
+            written == 0) {
+            return;  // the driver is gone
+        }
+        at += written;
+    }
 }
 
 template <class T>
@@ -333,6 +354,9 @@ std::string DamageStoragePage(hostsim::Damage damage) {
     if (g_flipper.thread.joinable()) {
         return hostsim::ErrorReply("save data is being flipped: flip stop first");
     }
+    if (g_itemWriter.thread.joinable()) {
+        return hostsim::ErrorReply("the game is writing items: game-writes stop first");
+    }
     if (!g_world.saveData.writable()) {
         return Refused(g_world.saveData);
     }
@@ -532,6 +556,58 @@ std::string Flip(const hostsim::Flip& flip) {
     return hostsim::OkReply(json::object());
 }
 
+// Looks at the data slot's carried items and storage about every millisecond.
+void WriteItemsAsTheGame(std::uint32_t changeEveryMs) {
+    auto due = std::chrono::steady_clock::now();
+    while (!g_itemWriter.stop.load()) {
+        {
+            std::lock_guard<std::mutex> lock(g_world.mutex);
+            const Region& save = g_world.saveData;
+            if (save.readable()) {
+                const hostsim::ItemArea areas[] = {
+                    {CarriedEntries(g_world.dataSlot), map::kCarriedCount},
+                    {StorageEntries(g_world.dataSlot), map::kStorageCount}};
+                const auto now = std::chrono::steady_clock::now();
+                const bool changeDue = save.writable() && now >= due;
+                hostsim::GameWriterPass(g_itemWriter.writer, areas, save.writable(), changeDue);
+                if (changeDue) {
+                    due = now + std::chrono::milliseconds(changeEveryMs);
+                }
+            }
+        }
+        Sleep(1);
+    }
+}
+
+std::string StopItemWriter() {
+    if (!g_itemWriter.thread.joinable()) {
+        return hostsim::ErrorReply("the game is not writing items");
+    }
+    g_itemWriter.stop.store(true);
+    g_itemWriter.thread.join();
+    return hostsim::OkReply(hostsim::GameWriterRecord(g_itemWriter.writer));
+}
+
+// Runs without the world lock: stopping joins a thread that takes it.
+std::string ItemWrites(const hostsim::GameWrites& writes) {
+    if (!writes.changeEveryMs) {
+        return StopItemWriter();
+    }
+    if (g_itemWriter.thread.joinable()) {
+        return hostsim::ErrorReply("the game is already writing items");
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_world.mutex);
+        if (!g_world.saveData.readable() || g_world.deadStoragePage != nullptr) {
+            return hostsim::ErrorReply("save data is not accessible: repair it first");
+        }
+    }
+    g_itemWriter.stop.store(false);
+    g_itemWriter.writer = hostsim::GameWriter{};
+    g_itemWriter.thread = std::thread(WriteItemsAsTheGame, *writes.changeEveryMs);
+    return hostsim::OkReply(json::object());
+}
+
 json Counters() {
     json counters = json::array();
     for (std::uint32_t slot = 0; slot < map::kSlotCount; ++slot) {
@@ -603,8 +679,9 @@ std::string Execute(const hostsim::Command& command, bool& quit) {
             } else if constexpr (std::is_same_v<C, hostsim::CodePage>) {
                 return hostsim::OkReply(
                     json{{"output", GetConsoleOutputCP()}, {"atStart", g_codePageAtStart}});
-            } else if constexpr (std::is_same_v<C, hostsim::Flip>) {
-                return hostsim::ErrorReply("flip is carried out outside the world lock");
+            } else if constexpr (std::is_same_v<C, hostsim::Flip> ||
+                                 std::is_same_v<C, hostsim::GameWrites>) {
+                return hostsim::ErrorReply("carried out outside the world lock");
             } else if constexpr (std::is_same_v<C, hostsim::Stats>) {
                 return hostsim::OkReply(ProcessStats(c.cpuOnly));
             } else if constexpr (std::is_same_v<C, hostsim::Key>) {
@@ -732,6 +809,9 @@ int main() {
     std::thread game(GameThread);
     const auto stopGame = [&game] {
         StopFlipping();
+        if (g_itemWriter.thread.joinable()) {
+            StopItemWriter();
+        }
         g_stopping.store(true);
         game.join();
     };
@@ -750,6 +830,8 @@ int main() {
             Send(hostsim::ErrorReply(parsed.error));
         } else if (const auto* flip = std::get_if<hostsim::Flip>(&*parsed.command)) {
             Send(Flip(*flip));
+        } else if (const auto* writes = std::get_if<hostsim::GameWrites>(&*parsed.command)) {
+            Send(ItemWrites(*writes));
         } else {
             Send(Execute(*parsed.command, quit));
         }

@@ -23,7 +23,8 @@ std::string Show(const Settings& s) {
     return "NoStock=" + std::to_string(s.NoStock) + " LimitRange=" + std::to_string(s.LimitRange) +
            " Range=" + std::to_string(s.Range) + " KeyPantrix=" + std::to_string(s.KeyPantrix) +
            " KeyPantrixDefault=" + std::to_string(s.KeyPantrixDefault) +
-           " DefaultSetout=" + std::to_string(s.DefaultSetout);
+           " DefaultSetout=" + std::to_string(s.DefaultSetout) +
+           " KeyPantrixUndo=" + std::to_string(s.KeyPantrixUndo);
 }
 
 Settings With(void (*change)(Settings&)) {
@@ -79,6 +80,15 @@ INSTANTIATE_TEST_SUITE_P(
                          "KeyPantrix": 112, "KeyPantrixDefault": 113, "DefaultSetout": 79})",
                      Settings{true, false, 1000, 112, 113, 79},
                      {}},
+        SettingsCase{"UndoKey",
+                     R"({"KeyPantrixUndo": 8.5})",
+                     With([](Settings& s) { s.KeyPantrixUndo = 8; }),
+                     {}},
+        SettingsCase{"UndoKeyNotANumber",
+                     R"({"KeyPantrixUndo": "Backspace"})",
+                     kDefaults,
+                     {Line(std::string(kProblem) +
+                           "KeyPantrixUndo is a string, not a number, using the default 0")}},
         SettingsCase{"FractionTruncated",
                      R"({"Range": 750.9})",
                      With([](Settings& s) { s.Range = 750; }),

@@ -48,6 +48,7 @@ const ConsoleCommand kNone{};
 const ConsoleCommand kDefault{ConsoleCommandKind::Default, 0};
 const ConsoleCommand kReload{ConsoleCommandKind::Reload, 0};
 const ConsoleCommand kInvalid{ConsoleCommandKind::Invalid, 0};
+const ConsoleCommand kUndo{ConsoleCommandKind::Undo, 0};
 ConsoleCommand Set(std::int32_t n) {
     return {ConsoleCommandKind::Set, n};
 }
@@ -98,11 +99,15 @@ INSTANTIATE_TEST_SUITE_P(
         GrammarCase{"set_prefix_word", "pantrix setout 4", Set(4)},
         GrammarCase{"set_then_reload_one_receive", "pantrix set 5\npantrix reload\n", Set(5)},
         GrammarCase{"set_then_reload_no_separator", "pantrix set 5pantrix reload", Set(5)},
-        // Word 2 by prefix, in the order default, set, reload.
+        // Word 2 by prefix, in the order default, set, reload, undo.
         GrammarCase{"default", "pantrix default", kDefault},
         GrammarCase{"default_line_feed", "pantrix default\n", kDefault},
         GrammarCase{"default_longer_word", "pantrix defaults 9", kDefault},
         GrammarCase{"reload", "pantrix reload", kReload},
+        GrammarCase{"undo", "pantrix undo", kUndo},
+        GrammarCase{"undo_longer_word_and_more", "pantrix undone 3\r\n", kUndo},
+        GrammarCase{"undo_capital", "pantrix Undo", kInvalid},
+        GrammarCase{"und_is_no_undo", "pantrix und", kInvalid},
         GrammarCase{"reload_crlf", "pantrix reload\r\n", kReload},
         GrammarCase{"capital_word_2", "pantrix Set 5", kInvalid},
         GrammarCase{"capital_reload", "pantrix Reload", kInvalid},

@@ -5,6 +5,7 @@
 #include "config/last_setout.h"
 #include "config/settings.h"
 #include "console/link.h"
+#include "host/undo.h"
 
 namespace console_fakes {
 namespace {
@@ -46,6 +47,10 @@ void SaveLastSetout() {
 
 void Refill() {
     console_fakes::Events().push_back("refill " + std::to_string(g_currentSetout));
+}
+
+void Undo() {
+    console_fakes::Events().push_back("undo");
 }
 
 void LoadConfiguration() {

@@ -34,6 +34,7 @@ const CommandCase kCommandCases[] = {
     {"default", "default", Action::Send, "pantrix default"},
     {"reload", "reload", Action::Send, "pantrix reload"},
     {"refill", "refill", Action::Send, "pantrix refill"},
+    {"undo", "UNDO", Action::Send, "pantrix undo"},
     {"help", "help", Action::Help, ""},
     {"quit", "quit", Action::Quit, ""},
     {"exit", "exit\n", Action::Quit, ""},
@@ -110,7 +111,7 @@ TEST(CommandTest, RefusalShowsTypedTextEscaped) {
 
 TEST(CommandTest, HelpNamesEveryShortForm) {
     const std::string help = HelpText();
-    for (const char* word : {"set N", "default", "refill", "reload", "help", "quit"}) {
+    for (const char* word : {"set N", "default", "refill", "undo", "reload", "help", "quit"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
 }

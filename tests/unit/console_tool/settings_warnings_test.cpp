@@ -56,6 +56,12 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"Range": 750.0, "KeyPantrix": 35.0, "DefaultSetout": 3e0})",
                     {}},
         WarningCase{"KeyCodeEdges", R"({"KeyPantrix": 2, "KeyPantrixDefault": 254})", {}},
+        WarningCase{"NoUndoKey", R"({"KeyPantrixUndo": 0})", {}},
+        WarningCase{"UndoKeyLikeTheOthers",
+                    R"({"KeyPantrixUndo": 1036})",
+                    {"KeyPantrixUndo is 1036, not a key code from 1 to 254: no key would undo the "
+                     "last refill"}},
+        WarningCase{"UndoKeyFalseIsNoKeyToo", R"({"KeyPantrixUndo": false})", {}},
         WarningCase{"SmallestRange", R"({"Range": 1})", {}},
 
         // true and false in a key code.

@@ -1,6 +1,7 @@
 // A refill whose writes fail partway, as when the host re-protects or tears down its save data
 // between the refill's check and its stores: what was written is taken back, and one line says
-// what failed and whether memory is back as it was.
+// what failed and whether memory is back as it was. A take-back that cannot finish within its
+// half second stays pending and is finished by later passes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 
 #include "host/memory_map.h"
 #include "host/refill.h"
+#include "host/take_back.h"
+#include "host/undo.h"
 #include "refill_fixture.h"
 #include "watched_memory.h"
 
@@ -85,7 +88,8 @@ Part PartOf(const SimGame& game, pantrix::Address address) {
     if (address >= game.StorageEntry(0) && address < game.StorageEntry(0) + map::kStorageBytes) {
         return kStorage;
     }
-    return address == game.LiveTail() ? kTail : kCarried;
+    return address >= game.LiveTail() && address < game.LiveTail() + map::kTailSize ? kTail
+                                                                                    : kCarried;
 }
 
 // How the failure lasts: only the chosen write fails, or it and every write after it (the page
@@ -124,7 +128,9 @@ TEST_P(WriteFails, AtEveryWriteTheRefillIsTakenBackOrNamesWhatIsLeftChanged) {
             writeChanges.push_back(write.changed);
         }
         ASSERT_EQ(writeParts.back(), kTail);
-        ASSERT_EQ(writeParts.size(), (c.noStock ? 0u : 5u) + 2 * map::kCarriedCount + 1);
+        // Storage: three counts, one entry emptied, a new item's id and count; carried: the 8
+        // words that differ; the trailing block in 112 words.
+        ASSERT_EQ(writeParts.size(), (c.noStock ? 0u : 5u) + 8 + map::kTailSize / 8);
     }
 
     for (std::size_t n = 1; n <= writeParts.size(); ++n) {
@@ -143,42 +149,45 @@ TEST_P(WriteFails, AtEveryWriteTheRefillIsTakenBackOrNamesWhatIsLeftChanged) {
 
         pantrix::Refill();
 
-        // What is left changed: nothing when the stores can be taken back; otherwise each part
-        // that a write up to write n changed (a copy cut off partway changes part of its block).
-        std::set<Part> changed;
-        for (std::size_t k = 1; k <= n && c.lasting == Lasting::FromThenOn; ++k) {
-            if (watched.Writes()[k - 1].changed) {
-                changed.insert(writeParts[k - 1]);
-            }
-        }
-        std::string line = std::string("[Pantrix] ") + kSubjects[writeParts[n - 1]] +
-                           " could not be written, refill stopped, ";
+        // Every store before write n changed a word; when they cannot be taken back (the page
+        // stays read-only) the take-back waits half a second and stays pending.
+        const bool pending = c.lasting == Lasting::FromThenOn && n > 1;
+        const std::string line = std::string("[Pantrix] ") + kSubjects[writeParts[n - 1]] +
+                                 " could not be written, refill stopped, memory is back as it was";
         std::vector<std::string> pauses;
-        if (changed.empty()) {
-            line += "memory is back as it was";
-        } else {
-            line += "restore failed: ";
-            const char* const names[] = {"storage", "carried items", "trailing block"};
-            std::size_t named = 0;
-            for (const Part part : changed) {
-                line += named == 0 ? "" : named + 1 == changed.size() ? " and " : ", ";
-                line += names[part];
-                ++named;
-            }
-            line += " left changed";
-            pauses.assign(50, "pause 10");  // the restore waits for the page before it gives up
+        if (pending) {
+            pauses.assign(50, "pause 10");
         }
         pauses.push_back("pause 100");
-        EXPECT_THAT(testing_loader::Texts(), ElementsAre(line));
         EXPECT_THAT(virtual_os::Events(), ElementsAreArray(pauses));
+        EXPECT_EQ(pantrix::TakeBackPending(), pending);
+        if (pending) {
+            EXPECT_THAT(testing_loader::Texts(), ElementsAre());
+            const Parts during = Read(game);
+            for (const Part part : {kStorage, kCarried, kTail}) {
+                bool written = false;
+                for (std::size_t k = 1; k < n; ++k) {
+                    written = written || writeParts[k - 1] == part;
+                }
+                EXPECT_EQ(during.bytes[part] != before.bytes[part], written) << kSubjects[part];
+            }
+            // Nothing starts while it waits; once the page is back, the next pass finishes it.
+            pantrix::Refill();
+            pantrix::Undo();
+            EXPECT_THAT(testing_loader::Texts(),
+                        ElementsAre("[Pantrix] The last refill is still being taken back",
+                                    "[Pantrix] The last refill is still being taken back"));
+            EXPECT_EQ(Read(game).bytes[kCarried], during.bytes[kCarried]);
+            testing_loader::ClearLines();
+            watched.failWrite = nullptr;
+            pantrix::ContinueTakeBack();
+            EXPECT_FALSE(pantrix::TakeBackPending());
+        }
+        EXPECT_THAT(testing_loader::Texts(), ElementsAre(line));
 
         const Parts after = Read(game);
         for (const Part part : {kStorage, kCarried, kTail}) {
-            if (changed.count(part) != 0) {
-                EXPECT_NE(after.bytes[part], before.bytes[part]) << kSubjects[part];
-            } else {
-                EXPECT_EQ(after.bytes[part], before.bytes[part]) << kSubjects[part];
-            }
+            EXPECT_EQ(after.bytes[part], before.bytes[part]) << kSubjects[part];
         }
     }
 }
@@ -198,7 +207,7 @@ TEST_F(GameTest, RestoreWaitsForThePageToComeBack) {
     int pauses = 0;
     virtual_os::OnSleep([&](std::chrono::milliseconds) { ++pauses; });
     watched.failWrite = [&](std::size_t number, pantrix::Address) {
-        return number >= 30 && pauses < 3;
+        return number >= 10 && pauses < 3;
     };
     pantrix::UseMemory(watched);
 
@@ -214,25 +223,35 @@ TEST_F(GameTest, RestoreWaitsForThePageToComeBack) {
     EXPECT_EQ(after.bytes[kTail], before.bytes[kTail]);
 }
 
-// Only the storage stays read-only: the carried items are taken back, the storage is named.
-TEST_F(GameTest, OnlyThePartThatCannotBeRestoredIsNamed) {
+// Only the storage stays read-only: the carried items are taken back and the take-back waits for
+// the storage. When the save slot record moves meanwhile, it is dropped with one line that names
+// the storage, and refills run again.
+TEST_F(GameTest, APendingTakeBackIsDroppedWhenTheSaveMoves) {
     Arrange(game_, false);
     const Parts before = Read(game_);
     WatchedMemory watched(game_.Image());
     watched.failWrite = [&](std::size_t number, pantrix::Address address) {
-        return number == 30 || (number > 30 && PartOf(game_, address) == kStorage);
+        return number == 10 || (number > 10 && PartOf(game_, address) == kStorage);
     };
     pantrix::UseMemory(watched);
 
     pantrix::Refill();
+    pantrix::ContinueTakeBack();
 
+    EXPECT_TRUE(pantrix::TakeBackPending());
+    EXPECT_THAT(testing_loader::Texts(), ElementsAre());
+    Parts after = Read(game_);
+    EXPECT_NE(after.bytes[kStorage], before.bytes[kStorage]);
+    EXPECT_EQ(after.bytes[kCarried], before.bytes[kCarried]);
+
+    // The save data object now points at another slot's record.
+    game_.Image().PokePointer(sim_game::kSaveHolder + map::kSaveDataPointer,
+                              sim_game::kSaveData + 0x10000);
+    pantrix::ContinueTakeBack();
+    EXPECT_FALSE(pantrix::TakeBackPending());
     EXPECT_THAT(testing_loader::Texts(),
                 ElementsAre("[Pantrix] Carried items could not be written, refill stopped, "
                             "restore failed: storage left changed"));
-    const Parts after = Read(game_);
-    EXPECT_NE(after.bytes[kStorage], before.bytes[kStorage]);
-    EXPECT_EQ(after.bytes[kCarried], before.bytes[kCarried]);
-    EXPECT_EQ(after.bytes[kTail], before.bytes[kTail]);
 }
 
 // The arranged refill, landed: every kind of store it was meant to make, and its item lines

@@ -146,3 +146,32 @@ TEST(Image, BlockReadsCopyWholeRangesOnly) {
 }
 
 }  // namespace
+
+// The exchange writes only over the expected value, says what it found, and is refused outright
+// by a read-only or unmapped word (as the locked instruction faults there).
+TEST(Image, CompareExchangeWritesOnlyOverTheExpectedValue) {
+    using pantrix::Exchange;
+    MemoryImage image;
+    ASSERT_TRUE(image.Map(kRegion, 0x100));
+    ASSERT_TRUE(image.Map(kRegion + 0x1000, 0x100, false));
+    image.PokeU32(kRegion, 7);
+
+    auto changed = image.CompareExchangeU32(kRegion, 6, 9);
+    EXPECT_EQ(changed.outcome, Exchange::Changed);
+    EXPECT_EQ(changed.seen, 7u);
+    EXPECT_EQ(image.PeekU32(kRegion), 7u);
+    auto swapped = image.CompareExchangeU32(kRegion, 7, 9);
+    EXPECT_EQ(swapped.outcome, Exchange::Swapped);
+    EXPECT_EQ(image.PeekU32(kRegion), 9u);
+
+    image.PokePointer(kRegion + 8, 0x1111'2222'3333'4444);
+    EXPECT_EQ(image.CompareExchangeU64(kRegion + 8, 0x1111'2222'3333'4444, 5).outcome,
+              Exchange::Swapped);
+    EXPECT_EQ(image.ReadPointer(kRegion + 8), 5u);
+    EXPECT_EQ(image.CompareExchangeU64(kRegion + 8, 0, 6).seen, 5u);
+
+    EXPECT_EQ(image.CompareExchangeU32(kRegion + 0x1000, 0, 1).outcome, Exchange::Failed);
+    EXPECT_EQ(image.CompareExchangeU64(kRegion + 0x1000, 1, 1).outcome, Exchange::Failed);
+    EXPECT_EQ(image.CompareExchangeU32(kRegion + 0x5000, 0, 1).outcome, Exchange::Failed);
+    EXPECT_EQ(image.CompareExchangeU64(kRegion + 0xFC, 0, 1).outcome, Exchange::Failed);
+}

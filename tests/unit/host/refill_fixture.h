@@ -1,5 +1,5 @@
-// A simulated game installed as the loaded slot, with the recording loader and the virtual OS
-// reset.
+// A simulated game installed as the loaded slot, with the recording loader, the virtual OS, a
+// pending take-back and the undo record reset.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 #include "config/settings.h"
 #include "config/supply_points.h"
 #include "host/host_addresses.h"
+#include "host/take_back.h"
+#include "host/undo.h"
 #include "recording_loader.h"
 #include "sim_game.h"
 #include "virtual_os.h"
@@ -21,6 +23,8 @@ class GameTest : public testing::Test {
         pantrix::g_supplyPointList = nullptr;
         pantrix::g_currentSetout = 0;
         pantrix::g_hostAddresses = pantrix::HostAddresses();
+        pantrix::ResetTakeBack();
+        pantrix::ForgetUndo();
         game_.Install(1);
     }
     void TearDown() override { pantrix::UseMemory(pantrix::DefaultMemory()); }

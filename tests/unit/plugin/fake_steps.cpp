@@ -10,6 +10,8 @@
 #include "host/detect.h"
 #include "host/host_addresses.h"
 #include "host/refill.h"
+#include "host/take_back.h"
+#include "host/undo.h"
 #include "virtual_os.h"
 
 namespace fake_steps {
@@ -73,6 +75,16 @@ void SaveLastSetout() {
 
 void Refill() {
     virtual_os::Record("refill " + std::to_string(g_currentSetout));
+}
+
+void Undo() {
+    virtual_os::Record("undo");
+}
+
+void ContinueTakeBack() {
+    if (fake_steps::Current().takeBackPending) {
+        virtual_os::Record("continue take-back");
+    }
 }
 
 void Report(std::string) {}

@@ -12,7 +12,8 @@ struct Script {
     std::deque<bool> detectResults;  // answered in turn; true once empty
     std::function<void()> onPoll;    // run inside PollConsoleCommands
     std::function<void()> onLoadConfiguration;
-    bool detectThrows = false;  // the first detection throws std::runtime_error
+    bool detectThrows = false;     // the first detection throws std::runtime_error
+    bool takeBackPending = false;  // ContinueTakeBack records its call only while one waits
 };
 
 Script& Current();

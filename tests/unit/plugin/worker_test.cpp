@@ -147,4 +147,19 @@ TEST_F(Worker, ConsoleCommandRunsBeforeTheKeysOfItsPass) {
                 ElementsAre("poll", "command", "key 36", "key 35", "refill 7", "sleep 100"));
 }
 
+// The undo key is queried only when one is set, after the other two; a pending take-back is tried
+// first in every pass.
+TEST_F(Worker, UndoKeyWhenSetAndThePendingTakeBackFirst) {
+    g_settings.KeyPantrixUndo = 8;
+    fake_steps::Current().takeBackPending = true;
+    StartUp();
+    virtual_os::QueueKeyStates(8, {0x8000});
+    pantrix::WorkerPass();
+    pantrix::WorkerPass();
+    EXPECT_THAT(
+        virtual_os::Events(),
+        ElementsAre("continue take-back", "poll", "key 36", "key 35", "key 8", "undo", "sleep 100",
+                    "continue take-back", "poll", "key 36", "key 35", "key 8", "sleep 100"));
+}
+
 }  // namespace

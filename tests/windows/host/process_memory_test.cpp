@@ -219,6 +219,48 @@ TEST_P(TwoPages, GuardedAccessesFailInsteadOfFaulting) {
     }
 }
 
+// The locked compare-and-exchange, straight on the page under test and through the checked
+// layer: it swaps only over the expected value, reports what it found, and on a page that cannot
+// be written it fails cleanly, whether or not the word matched (the locked instruction writes
+// either way).
+TEST_P(TwoPages, GuardedCompareExchangeFailsInsteadOfFaulting) {
+    namespace guarded = pantrix::guarded;
+    guarded::Install();
+    const PageCase& c = GetParam();
+    unsigned char* bad = base_ + kPage;
+    std::uint32_t seen32 = 0;
+    std::uint64_t seen64 = 0;
+
+    EXPECT_TRUE(guarded::CompareExchange32(base_ + 4, 0x11111111, 0x33333333, &seen32));
+    EXPECT_EQ(seen32, 0x11111111u);
+    EXPECT_TRUE(guarded::CompareExchange32(base_ + 4, 0x11111111, 0x44444444, &seen32));
+    EXPECT_EQ(seen32, 0x33333333u) << "a differing word is reported";
+    EXPECT_TRUE(guarded::CompareExchange64(base_ + 8, 0x1111111111111111, 0, &seen64));
+    EXPECT_EQ(std::memcmp(base_ + 4, "\x33\x33\x33\x33\0\0\0\0\0\0\0\0", 12), 0);
+    if (c.state == PageState::Guard) {
+        EXPECT_FALSE(guarded::CompareExchange32(bad, 0, 0, &seen32));
+        return;
+    }
+
+    EXPECT_EQ(guarded::CompareExchange32(bad, 0x22222222, 0x22222222, &seen32), c.writable);
+    EXPECT_EQ(guarded::CompareExchange32(bad + 4, 0x22222222, 0x22222222, &seen32), c.writable);
+    EXPECT_EQ(guarded::CompareExchange32(bad + 8, 0, 5, &seen32), c.writable);
+    EXPECT_EQ(guarded::CompareExchange64(bad + 16, 0x2222222222222222, 0x2222222222222222, &seen64),
+              c.writable);
+    EXPECT_EQ(guarded::CompareExchange64(bad + 24, 0, 5, &seen64), c.writable);
+    if (c.readable) {
+        EXPECT_EQ(bad[8], 0x22) << "a differing word is never written";
+        EXPECT_EQ(bad[24], 0x22);
+    }
+
+    HostMemory& memory = Real();
+    const auto word = memory.CompareExchangeU32(Bad() + 32, 0x22222222, 0x22222222);
+    const auto wide = memory.CompareExchangeU64(Bad() + 40, 0, 0);
+    EXPECT_EQ(word.outcome, c.writable ? pantrix::Exchange::Swapped : pantrix::Exchange::Failed);
+    EXPECT_EQ(wide.outcome, c.writable ? pantrix::Exchange::Changed : pantrix::Exchange::Failed);
+    ExpectGuardKept();
+}
+
 INSTANTIATE_TEST_SUITE_P(States, TwoPages,
                          testing::Values(PageCase{PageState::ReadWrite, "ReadWrite", true, true},
                                          PageCase{PageState::ReadOnly, "ReadOnly", true, false},

@@ -1,0 +1,267 @@
+// The game's own thread writes the same words as the refill. For every kind of word a refill
+// writes, the game changes it either before the refill's store reaches it or after, before the
+// refill is taken back: the game's change survives, and every item's total over carried items and
+// storage ends as it started plus what the game itself did.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/memory_map.h"
+#include "host/refill.h"
+#include "host/take_back.h"
+#include "refill_fixture.h"
+#include "watched_memory.h"
+
+namespace {
+
+using pantrix::Address;
+using sim_game::Item;
+using sim_game::SimGame;
+using sim_game::WatchedMemory;
+using testing::ElementsAre;
+namespace map = pantrix::host_map;
+
+constexpr std::uint32_t A = 101, B = 102, D = 104, E = 105, G = 107, H = 108;
+constexpr std::int32_t kSetout = 3;
+
+// Storage: a count lowered (A), one raised (G), one lowered (E), an entry emptied (D) and a new
+// item (B) in the free entry 0. Carried: a count raised (A), an empty entry filled (D), an entry
+// emptied (B), an entry that changes item (G to E). Every trailing block word differs.
+void Arrange(SimGame& game) {
+    pantrix::g_currentSetout = kSetout;
+    game.SetSetoutName(kSetout, "Hunt");
+    game.SetSetoutItem(kSetout, 0, {A, 5});
+    game.SetSetoutItem(kSetout, 1, {D, 10});
+    game.SetSetoutItem(kSetout, 3, {E, 5});
+    std::vector<std::uint8_t> tail(map::kTailSize);
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        tail[i] = static_cast<std::uint8_t>(i * 5 + 1);
+    }
+    game.SetSetoutTail(kSetout, tail);
+    const std::vector<std::uint8_t> liveTail(map::kTailSize, 0xA5);
+    game.Image().Poke(game.LiveTail(), liveTail.data(), liveTail.size());
+
+    game.SetCarried(0, {A, 2});
+    game.SetCarried(2, {B, 4});
+    game.SetCarried(3, {G, 6});
+    game.SetStorage(1, {D, 4});
+    game.SetStorage(2, {A, 10});
+    game.SetStorage(3, {E, 20});
+    game.SetStorage(4, {G, 1});
+}
+
+std::map<std::uint32_t, std::int64_t> Totals(const SimGame& game) {
+    std::map<std::uint32_t, std::int64_t> totals;
+    for (const Item& item : game.AllCarried()) {
+        totals[item.id] += item.count;
+    }
+    for (const Item& item : game.AllStorage()) {
+        totals[item.id] += item.count;
+    }
+    totals.erase(0);
+    return totals;
+}
+
+enum class When { BeforeItsStore, AfterItsStore };
+
+struct ChangeCase {
+    const char* name;
+    Address (*word)(const SimGame&);  // where the refill stores what the game changes
+    When when;
+    Item game;  // what the game writes there (count only, for a count word)
+    std::map<std::uint32_t, std::int64_t> gameChange;
+    Item kept;  // the entry (or count) at the end: the game's value, or its change on top
+    const char* line;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const char* const kStorageChanged =
+    "[Pantrix] Storage changed by the game during the refill, refill stopped, memory is back as "
+    "it was";
+const char* const kCarriedChanged =
+    "[Pantrix] Carried items changed by the game during the refill, refill stopped, memory is "
+    "back as it was";
+const char* const kTailChanged =
+    "[Pantrix] Trailing block changed by the game during the refill, refill stopped, memory is "
+    "back as it was";
+// The "after" cases end the refill with a write that fails: its last trailing block word.
+const char* const kTailFailed =
+    "[Pantrix] Trailing block could not be written, refill stopped, memory is back as it was";
+
+constexpr std::uint32_t kCountOnly = 0xFFFFFFFF;  // Item.id: the case writes a count word
+
+class GameChanges : public GameTest, public testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(GameChanges, TheGamesChangeIsKeptAndNoItemIsMadeOrLost) {
+    const ChangeCase& c = GetParam();
+    Arrange(game_);
+    std::map<std::uint32_t, std::int64_t> expected = Totals(game_);
+    for (const auto& [id, change] : c.gameChange) {
+        expected[id] += change;
+    }
+    const Address target = c.word(game_);
+    const Address lastTailWord = game_.LiveTail() + map::kTailSize - 8;
+
+    WatchedMemory watched(game_.Image());
+    bool stored = false;
+    bool changed = false;
+    bool failed = false;
+    watched.beforeWrite = [&](std::size_t, Address address) {
+        const bool now = c.when == When::BeforeItsStore ? address == target : stored;
+        if (now && !changed) {
+            changed = true;
+            if (c.game.id == kCountOnly) {
+                game_.Image().PokeU32(target, static_cast<std::uint32_t>(c.game.count));
+            } else {
+                game_.Image().Poke(target, &c.game, sizeof c.game);
+            }
+        }
+        stored = stored || address == target;
+    };
+    watched.failWrite = [&](std::size_t, Address address) {
+        if (address == lastTailWord && !failed) {
+            failed = true;
+            return true;
+        }
+        return false;
+    };
+    pantrix::UseMemory(watched);
+
+    pantrix::Refill();
+
+    ASSERT_TRUE(changed);
+    EXPECT_THAT(testing_loader::Texts(), ElementsAre(c.line));
+    EXPECT_FALSE(pantrix::TakeBackPending());
+    std::map<std::uint32_t, std::int64_t> totals = Totals(game_);
+    for (const auto& [id, total] : expected) {
+        EXPECT_EQ(totals[id], total) << "item " << id;
+    }
+    if (c.kept.id == kCountOnly) {
+        EXPECT_EQ(static_cast<std::int32_t>(game_.Image().PeekU32(target)), c.kept.count);
+    } else {
+        Item now;
+        game_.Image().Peek(target, &now, sizeof now);
+        EXPECT_EQ(now, c.kept);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWordTheRefillWrites, GameChanges,
+    testing::Values(
+        // A storage count: the game adds 3 of A to the entry the refill lowers from 10 to 7.
+        ChangeCase{"StorageCountBefore",
+                   [](const SimGame& g) { return g.StorageEntry(2) + 4; },
+                   When::BeforeItsStore,
+                   Item{kCountOnly, 13},
+                   {{A, 3}},
+                   Item{kCountOnly, 13},
+                   kStorageChanged},
+        ChangeCase{"StorageCountAfter",
+                   [](const SimGame& g) { return g.StorageEntry(2) + 4; },
+                   When::AfterItsStore,
+                   Item{kCountOnly, 10},
+                   {{A, 3}},
+                   Item{kCountOnly, 13},
+                   kTailFailed},
+        // The entry the refill empties: one more D before; after, the game stores H in it.
+        ChangeCase{"EmptiedEntryBefore",
+                   [](const SimGame& g) { return g.StorageEntry(1); },
+                   When::BeforeItsStore,
+                   Item{D, 5},
+                   {{D, 1}},
+                   Item{D, 5},
+                   kStorageChanged},
+        ChangeCase{"EmptiedEntryAfter",
+                   [](const SimGame& g) { return g.StorageEntry(1); },
+                   When::AfterItsStore,
+                   Item{H, 2},
+                   {{H, 2}},
+                   Item{H, 2},
+                   kTailFailed},
+        // The free entry that takes the new item B: the game takes it first, or takes it while
+        // it holds B's id without a count.
+        ChangeCase{"NewItemIdBefore",
+                   [](const SimGame& g) { return g.StorageEntry(0); },
+                   When::BeforeItsStore,
+                   Item{H, 2},
+                   {{H, 2}},
+                   Item{H, 2},
+                   kStorageChanged},
+        ChangeCase{"NewItemIdAfter",
+                   [](const SimGame& g) { return g.StorageEntry(0); },
+                   When::AfterItsStore,
+                   Item{H, 2},
+                   {{H, 2}},
+                   Item{H, 2},
+                   kStorageChanged},
+        // The new item's count: one B before the count lands, or two more after.
+        ChangeCase{"NewItemCountBefore",
+                   [](const SimGame& g) { return g.StorageEntry(0) + 4; },
+                   When::BeforeItsStore,
+                   Item{kCountOnly, 1},
+                   {{B, 1}},
+                   Item{kCountOnly, 1},
+                   kStorageChanged},
+        ChangeCase{"NewItemCountAfter",
+                   [](const SimGame& g) { return g.StorageEntry(0) + 4; },
+                   When::AfterItsStore,
+                   Item{kCountOnly, 6},
+                   {{B, 2}},
+                   Item{kCountOnly, 2},
+                   kTailFailed},
+        // A carried count the refill raises from 2 to 5: the player uses one A.
+        ChangeCase{"CarriedCountBefore",
+                   [](const SimGame& g) { return g.CarriedEntry(0) + 4; },
+                   When::BeforeItsStore,
+                   Item{kCountOnly, 1},
+                   {{A, -1}},
+                   Item{kCountOnly, 1},
+                   kCarriedChanged},
+        ChangeCase{"CarriedCountAfter",
+                   [](const SimGame& g) { return g.CarriedEntry(0) + 4; },
+                   When::AfterItsStore,
+                   Item{kCountOnly, 4},
+                   {{A, -1}},
+                   Item{kCountOnly, 1},
+                   kTailFailed},
+        // A carried entry that changes item, G to E: the player uses one of what it holds,
+        // before the id store, or between the id store and the count store.
+        ChangeCase{"CarriedIdBefore",
+                   [](const SimGame& g) { return g.CarriedEntry(3); },
+                   When::BeforeItsStore,
+                   Item{G, 5},
+                   {{G, -1}},
+                   Item{G, 5},
+                   kCarriedChanged},
+        ChangeCase{"CarriedIdAfter",
+                   [](const SimGame& g) { return g.CarriedEntry(3); },
+                   When::AfterItsStore,
+                   Item{E, 5},
+                   {{E, -1}},
+                   Item{E, 5},
+                   kCarriedChanged},
+        // A trailing block word.
+        ChangeCase{"TailWordBefore",
+                   [](const SimGame& g) { return g.LiveTail() + 40; },
+                   When::BeforeItsStore,
+                   Item{0x77777777, 0x77777777},
+                   {},
+                   Item{0x77777777, 0x77777777},
+                   kTailChanged},
+        ChangeCase{"TailWordAfter",
+                   [](const SimGame& g) { return g.LiveTail() + 40; },
+                   When::AfterItsStore,
+                   Item{0x77777777, 0x77777777},
+                   {},
+                   Item{0x77777777, 0x77777777},
+                   kTailFailed}));
+
+}  // namespace

@@ -1,0 +1,230 @@
+// Undo of the last refill that landed: memory byte for byte and the lines, for each way a player
+// can get there.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "console/commands.h"
+#include "host/memory_map.h"
+#include "host/refill.h"
+#include "host/undo.h"
+#include "refill_fixture.h"
+#include "watched_memory.h"
+
+namespace {
+
+using sim_game::SimGame;
+using sim_game::WatchedMemory;
+namespace map = pantrix::host_map;
+
+constexpr std::uint32_t A = 101, B = 102, D = 104, E = 105;
+constexpr std::int32_t kSetout = 3;
+
+void Arrange(SimGame& game) {
+    pantrix::g_currentSetout = kSetout;
+    game.SetSetoutName(kSetout, "Hunt");
+    game.SetSetoutItem(kSetout, 0, {A, 5});
+    game.SetSetoutItem(kSetout, 1, {D, 10});
+    game.SetSetoutItem(kSetout, 3, {E, 5});
+    std::vector<std::uint8_t> tail(map::kTailSize);
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        tail[i] = static_cast<std::uint8_t>(i * 3 + 7);
+    }
+    game.SetSetoutTail(kSetout, tail);
+    const std::vector<std::uint8_t> liveTail(map::kTailSize, 0x5A);
+    game.Image().Poke(game.LiveTail(), liveTail.data(), liveTail.size());
+    const std::vector<std::uint8_t> mark(8, 0xEE);
+    for (std::uint32_t i = 0; i < map::kCarriedCount; ++i) {
+        game.Image().Poke(game.CarriedEntry(i) + 8, mark.data(), 8);
+    }
+    game.SetCarried(0, {A, 2});
+    game.SetCarried(2, {B, 4});
+    game.SetStorage(1, {D, 4});
+    game.SetStorage(2, {A, 10});
+    game.SetStorage(3, {E, 20});
+    game.SetStorage(4, {B, 1});
+}
+
+// The three parts a refill writes, whole.
+std::vector<std::uint8_t> Bytes(SimGame& game) {
+    std::vector<std::uint8_t> bytes =
+        game.Image().PeekBytes(game.StorageEntry(0), map::kStorageBytes);
+    for (const auto& part : {game.Image().PeekBytes(game.CarriedEntry(0), map::kCarriedBytes),
+                             game.Image().PeekBytes(game.LiveTail(), map::kTailSize)}) {
+        bytes.insert(bytes.end(), part.begin(), part.end());
+    }
+    return bytes;
+}
+
+const char* const kLanded = "[Pantrix] Pantrix form Set3 [Hunt]";
+const char* const kUndone = "[Pantrix] Undo: back to before the refill from Set3 [Hunt]";
+const char* const kNothing = "[Pantrix] Nothing to undo";
+
+// Which memory the case ends with.
+enum class Ends { AsBeforeTheRefill, AsAfterTheRefill, AsAfterTheGamesChange };
+
+struct UndoCase {
+    const char* name;
+    void (*run)(SimGame& game, WatchedMemory& watched);
+    std::vector<std::string> lines;
+    Ends ends;
+};
+
+void PrintTo(const UndoCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class UndoTable : public GameTest, public testing::WithParamInterface<UndoCase> {};
+
+TEST_P(UndoTable, MemoryAndLines) {
+    const UndoCase& c = GetParam();
+    Arrange(game_);
+    const std::vector<std::uint8_t> before = Bytes(game_);
+    WatchedMemory watched(game_.Image());
+    pantrix::UseMemory(watched);
+
+    c.run(game_, watched);
+
+    EXPECT_THAT(testing_loader::Texts(), testing::ElementsAreArray(c.lines));
+    EXPECT_EQ(pantrix::g_currentSetout, kSetout);
+    if (c.ends == Ends::AsBeforeTheRefill) {
+        EXPECT_EQ(Bytes(game_), before);
+    } else {
+        // Run the same refill on a fresh game for the bytes it leaves.
+        SimGame fresh;
+        fresh.Install(1);
+        Arrange(fresh);
+        pantrix::UseMemory(fresh.Image());
+        pantrix::g_settings.LimitRange = false;
+        pantrix::Refill();
+        if (c.ends == Ends::AsAfterTheGamesChange) {
+            fresh.SetCarried(0, {A, 4});
+        }
+        EXPECT_EQ(Bytes(game_), Bytes(fresh));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UndoTable,
+    testing::Values(
+        UndoCase{"Landed",
+                 [](SimGame&, WatchedMemory&) {
+                     pantrix::Refill();
+                     pantrix::Undo();
+                 },
+                 {kLanded, kUndone},
+                 Ends::AsBeforeTheRefill},
+        UndoCase{"NoStock",
+                 [](SimGame&, WatchedMemory&) {
+                     pantrix::g_settings.NoStock = true;
+                     pantrix::Refill();
+                     pantrix::Undo();
+                 },
+                 {kLanded, kUndone},
+                 Ends::AsBeforeTheRefill},
+        UndoCase{"ItemsChangedSince",
+                 [](SimGame& game, WatchedMemory&) {
+                     pantrix::Refill();
+                     game.SetCarried(0, {A, 4});  // the player used one A
+                     pantrix::Undo();
+                 },
+                 {kLanded, "[Pantrix] Undo refused: the items changed since the refill"},
+                 Ends::AsAfterTheGamesChange},
+        UndoCase{"NothingYet",
+                 [](SimGame&, WatchedMemory&) { pantrix::Undo(); },
+                 {kNothing},
+                 Ends::AsBeforeTheRefill},
+        UndoCase{"Twice",
+                 [](SimGame&, WatchedMemory&) {
+                     pantrix::Refill();
+                     pantrix::Undo();
+                     pantrix::Undo();
+                 },
+                 {kLanded, kUndone, kNothing},
+                 Ends::AsBeforeTheRefill},
+        UndoCase{"AfterReload",
+                 [](SimGame&, WatchedMemory&) {
+                     pantrix::Refill();
+                     const auto folder =
+                         std::filesystem::temp_directory_path() / "pantrix-undo-reload";
+                     std::filesystem::create_directories(folder);
+                     std::filesystem::remove(folder / "PantrixLastSet.log");
+                     pantrix::LoadConfigurationFrom(folder);
+                     pantrix::Undo();
+                 },
+                 {kLanded, "[Pantrix] NO PantrixLastSet.log", kUndone},
+                 Ends::AsBeforeTheRefill},
+        // The second refill is cut off and taken back: the first one is no longer the last.
+        UndoCase{"AfterAFailedRefill",
+                 [](SimGame& game, WatchedMemory& watched) {
+                     pantrix::Refill();
+                     game.SetCarried(5, {E, 1});
+                     watched.failWrite = [n = 0](std::size_t, pantrix::Address) mutable {
+                         return ++n == 2;
+                     };
+                     pantrix::Refill();
+                     watched.failWrite = nullptr;
+                     pantrix::Undo();
+                     game.SetCarried(5, {});
+                 },
+                 {kLanded,
+                  "[Pantrix] Carried items could not be written, refill stopped, memory is back "
+                  "as it was",
+                  kNothing},
+                 Ends::AsAfterTheRefill},
+        // Refused far from a camp, nothing written; back in range the same record is undone.
+        UndoCase{"TooFarAway",
+                 [](SimGame& game, WatchedMemory&) {
+                     pantrix::Refill();
+                     game.SetStage(101);
+                     pantrix::Undo();
+                     game.SetStage(100);
+                     pantrix::Undo();
+                 },
+                 {kLanded, "[Pantrix] Too far away from supply point", kUndone},
+                 Ends::AsBeforeTheRefill},
+        // The save slot record moved: the record is for another save.
+        UndoCase{"TheSaveChanged",
+                 [](SimGame& game, WatchedMemory&) {
+                     pantrix::Refill();
+                     game.Install(2);
+                     pantrix::Undo();
+                     game.Install(1);
+                     pantrix::Undo();
+                 },
+                 {kLanded, kNothing, kNothing},
+                 Ends::AsAfterTheRefill},
+        UndoCase{"Command",
+                 [](SimGame&, WatchedMemory&) {
+                     pantrix::RunConsoleCommand(pantrix::ParseConsoleCommand("pantrix undo"));
+                     pantrix::Refill();
+                     pantrix::RunConsoleCommand(pantrix::ParseConsoleCommand("pantrix undo\n"));
+                 },
+                 {kNothing, kLanded, kUndone},
+                 Ends::AsBeforeTheRefill},
+        // A store of the undo fails: what the undo put back is taken back, and the refill can
+        // still be undone.
+        UndoCase{"CutOff",
+                 [](SimGame&, WatchedMemory& watched) {
+                     pantrix::Refill();
+                     const std::size_t refillWrites = watched.Writes().size();
+                     watched.failWrite = [refillWrites](std::size_t number, pantrix::Address) {
+                         return number == refillWrites + 3;
+                     };
+                     pantrix::Undo();
+                     watched.failWrite = nullptr;
+                     pantrix::Undo();
+                 },
+                 {kLanded,
+                  "[Pantrix] Trailing block could not be written, undo stopped, memory is back as "
+                  "it was",
+                  kUndone},
+                 Ends::AsBeforeTheRefill}));
+
+}  // namespace
