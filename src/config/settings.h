@@ -16,6 +16,8 @@ struct Settings {
     std::int32_t KeyPantrix = 35;         // VK_END
     std::int32_t KeyPantrixDefault = 36;  // VK_HOME
     std::int32_t DefaultSetout = 0;
+    // While the console link is down, try it again every few seconds.
+    bool ConsoleReconnect = false;
 };
 
 extern Settings g_settings;
@@ -31,7 +33,7 @@ Settings ReadSettings(const std::filesystem::path& pluginsFolder);
 // ReadSettings in two steps, for a caller that looks at the members as written. The file's top
 // level object, or nothing when the file is missing (no log line) or unusable (one log line).
 std::optional<nlohmann::json> ReadSettingsObject(const std::filesystem::path& pluginsFolder);
-// The six values from that object, with one log line per unusable member.
+// The values from that object, with one log line per unusable member.
 Settings SettingsFrom(const nlohmann::json& object);
 
 // How an integer setting reads a member: any number truncated toward zero, or true/false as 1/0.

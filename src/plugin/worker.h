@@ -10,7 +10,8 @@ void WorkerMain();
 // must stay idle.
 bool WorkerStartUp();
 
-// One pass of the main loop: a console command, the default key, the refill key, 100 ms.
+// One pass of the main loop: a console command, the default key, the refill key, then 100 ms in
+// which a command that arrives is carried out at once.
 void WorkerPass();
 
 }  // namespace pantrix
