@@ -90,6 +90,7 @@ void CheckSettings(const std::filesystem::path& folder, const ConsoleOutput& out
     show("KeyPantrix", std::to_string(settings.KeyPantrix));
     show("KeyPantrixDefault", std::to_string(settings.KeyPantrixDefault));
     show("DefaultSetout", std::to_string(settings.DefaultSetout));
+    show("ConsoleReconnect", settings.ConsoleReconnect ? "true" : "false");
     findings.CollectProblems();
     if (object) {
         for (const std::string& warning : SettingsWarnings(*object, settings)) {
