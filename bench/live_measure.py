@@ -147,13 +147,18 @@ def dll_facts(dll):
     return dll.stat().st_size, imports
 
 
-def log_line_cost():
-    """bench_log_line's one line of figures, run next to the stand-in loader it imports."""
+def log_line_cost(discard=False):
+    """bench_log_line's one line of figures, run next to the stand-in loader it imports. With
+    discard, the loader drops each line instead of appending it to loader.log: what is left is the
+    plug-in's part (formatting, the layout check, the inserts) and the loader's stream object."""
+    env = dict(os.environ)
+    if discard:
+        env["LOADER_DISCARD_LINES"] = "1"
     with tempfile.TemporaryDirectory(prefix="pantrix-log-bench-") as folder:
         shutil.copy(os.environ["LOADER_DLL"], Path(folder) / "loader.dll")
         shutil.copy(os.environ["LOG_LINE_BENCH"], Path(folder) / "bench_log_line.exe")
         result = subprocess.run([os.environ.get("WINE", "wine"), "bench_log_line.exe"], cwd=folder,
-                                check=True, capture_output=True, text=True, timeout=300)
+                                env=env, check=True, capture_output=True, text=True, timeout=300)
     lines = [line for line in result.stdout.splitlines() if line.startswith("One log line")]
     if not lines:
         raise RuntimeError(f"bench_log_line printed no figure: {result.stdout!r}")
@@ -204,7 +209,8 @@ def report(figures):
     say("  idle loop (a refill ends with its own 100 ms pause and the loop's 100 ms wait).")
     commands = figures["command"]
     say(f"Command to report ({len(commands)} commands): {summary(commands)}")
-    say("  Bound: one command check per 100 ms pass, as for the keys, plus the refill.")
+    say("  Bound: a command is received as it arrives, while the loop waits, plus the refill;")
+    say("  one that arrives during a refill waits for it to end.")
     with_share, with_cpu, with_wall = figures["idle_with"]
     without_share, without_cpu, without_wall = figures["idle_without"]
     say(f"Idle cost: host CPU {with_cpu} ms in {with_wall / 1000:.1f} s with pantrix.dll "
@@ -212,6 +218,8 @@ def report(figures):
         f"without ({without_share:.2f}%)")
     say(f"  pantrix.dll adds {with_share - without_share:.2f}% of one core")
     say(figures["log_line"] + ", through the stand-in loader (it appends each line to loader.log)")
+    say(figures["log_line_discarded"] + ", the same with the loader dropping each line "
+        "(LOADER_DISCARD_LINES): the plug-in's part and the loader's stream object")
     size, imports = figures["dll"]
     say(f"pantrix.dll: {size} bytes ({size / 1024:.0f} KiB), imports {', '.join(imports)}")
 
@@ -229,6 +237,7 @@ def main():
     try:
         say("One log line through the stand-in loader (bench_log_line)")
         figures["log_line"] = log_line_cost()
+        figures["log_line_discarded"] = log_line_cost(discard=True)
         measure_with_plugin(args, figures)
         measure_without_plugin(args, figures)
     except (RuntimeError, TimeoutError, OSError) as error:

@@ -126,6 +126,7 @@ Settings SettingsFrom(const json& file) {
                 ", not a setout from 0 to 79, using the default 0");
         settings.DefaultSetout = defaultSetout;
     }
+    ReadBool(file, "ConsoleReconnect", settings.ConsoleReconnect);
     return settings;
 }
 

@@ -17,6 +17,8 @@ struct Settings {
     std::int32_t KeyPantrixDefault = 36;  // VK_HOME
     std::int32_t DefaultSetout = 0;
     std::int32_t KeyPantrixUndo = 0;  // 0: no undo key, and no key query for it
+    // While the console link is down, try it again every few seconds.
+    bool ConsoleReconnect = false;
 };
 
 extern Settings g_settings;

@@ -54,7 +54,12 @@ void PollConsoleCommands() {
     }
     std::array<char, 1024> buffer{};
     // One byte short of the buffer, so the text always ends inside it.
-    net::Receive(g_consoleLink.socket, buffer.data(), static_cast<std::int32_t>(buffer.size() - 1));
+    const std::int32_t received = net::Receive(g_consoleLink.socket, buffer.data(),
+                                               static_cast<std::int32_t>(buffer.size() - 1));
+    if (received == 0 || received == net::kBroken) {
+        g_consoleLink.broken = true;
+        return;
+    }
     RunConsoleCommand(ParseConsoleCommand(std::string_view(buffer.data(), buffer.size())));
 }
 

@@ -48,7 +48,9 @@ void Report(std::string message) {
     LogInfo(message);
     if (g_consoleLink.connected) {
         const std::string wire = ReportWireBytes(message);
-        net::Send(g_consoleLink.socket, wire.data(), wire.size());
+        if (!net::Send(g_consoleLink.socket, wire.data(), wire.size())) {
+            g_consoleLink.broken = true;
+        }
     }
 }
 

@@ -5,11 +5,20 @@
 #include <string>
 #include <string_view>
 
+#include "console/socket.h"
+#include "platform/os.h"
+
 namespace pantrix {
 
 struct ConsoleLink {
     std::uint64_t socket = 0;  // whatever socket() returned, the invalid value included
-    bool connected = false;    // written once by the worker
+    bool connected = false;    // written by the worker; only ConsoleReconnect ever clears it
+    // The peer has closed (a receive returned 0) or the socket failed for good. Such a socket
+    // reads as ready for ever, so nothing may wait on it.
+    bool broken = false;
+    // With ConsoleReconnect: the connect under way, if any, and when the last try began.
+    net::Socket pending = net::kInvalidSocket;
+    os::Clock::time_point lastTry{};
 };
 
 extern ConsoleLink g_consoleLink;
@@ -26,7 +35,8 @@ bool ConnectConsole();
 bool ConnectConsoleTo(std::uint16_t port);
 
 // Logs the message at level 1 and, while the link is up, sends it to the console program in one
-// send, whatever the log threshold. The send's result is not acted upon.
+// send, whatever the log threshold. A send that finds the connection gone marks the link broken;
+// any other outcome passes silently.
 void Report(std::string message);
 
 // What one report puts on the wire: "console " and the message's bytes, with no terminator.

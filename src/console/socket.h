@@ -26,10 +26,32 @@ bool SetNonBlocking(Socket socket);
 
 void Close(Socket socket);
 
-// One send call with flags 0 (and no broken-pipe signal); the result is not reported.
-void Send(Socket socket, const char* data, std::size_t size);
+// One send call with flags 0 (and no broken-pipe signal). False only when the connection is gone
+// for good (reset, aborted, shut down or not connected); a partial send or a full buffer is true.
+bool Send(Socket socket, const char* data, std::size_t size);
 
-// One receive call with flags 0; the byte count, 0 at the peer's end, negative on error.
+// What a receive answers besides a byte count (> 0) or the peer's end (0).
+inline constexpr std::int32_t kNoData = -1;  // nothing to read yet, or interrupted: try later
+inline constexpr std::int32_t kBroken = -2;  // any other error: the socket will never read again
+
+// One receive call with flags 0: the byte count, 0 at the peer's end, kNoData or kBroken.
 std::int32_t Receive(Socket socket, char* buffer, std::int32_t size);
+
+enum class Readiness {
+    Readable,  // data, or the peer's end, is waiting
+    TimedOut,
+    Failed,  // the socket cannot be waited on
+};
+
+// Waits at most `milliseconds` (0: just looks) until the socket has something to read.
+Readiness WaitReadable(Socket socket, std::int32_t milliseconds);
+
+enum class ConnectProgress { Connected, Pending, Failed };
+
+// Starts a connect to 127.0.0.1:port on a non-blocking socket, without waiting for the outcome.
+ConnectProgress StartConnectLoopback(Socket socket, std::uint16_t port);
+
+// Where a connect that StartConnectLoopback left pending stands now, without waiting.
+ConnectProgress CheckConnect(Socket socket);
 
 }  // namespace pantrix::net

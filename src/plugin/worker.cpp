@@ -1,14 +1,18 @@
 #include "plugin/worker.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <string>
 #include <type_traits>
 
 #include "config/last_setout.h"
+#include "config/reconnect_setting.h"
 #include "config/settings.h"
 #include "console/commands.h"
 #include "console/link.h"
+#include "console/link_wait.h"
+#include "console/reconnect.h"
 #include "host/detect.h"
 #include "host/host_addresses.h"
 #include "host/refill.h"
@@ -41,6 +45,30 @@ bool Guarded(const char* name, Step step) {
     return false;
 }
 
+void KeepLink() {
+    if (g_settings.ConsoleReconnect) {
+        Guarded("Console reconnection", KeepConsoleLink);
+    }
+}
+
+void ServeCommand() {
+    Guarded("Console command", PollConsoleCommands);
+}
+
+// A start-up wait. With ConsoleReconnect on, a link that is down is tried again meanwhile, so a
+// console program started during the long wait is connected within a few seconds.
+void StartUpWait(std::chrono::milliseconds duration) {
+    if (!g_settings.ConsoleReconnect) {
+        os::Wait(duration);
+        return;
+    }
+    const auto deadline = os::Now() + duration;
+    for (auto now = os::Now(); now < deadline; now = os::Now()) {
+        KeepLink();
+        os::SleepFor(std::min<os::Clock::duration>(deadline - now, 100ms));
+    }
+}
+
 }  // namespace
 
 bool WorkerStartUp() {
@@ -49,11 +77,15 @@ bool WorkerStartUp() {
         LogInfo("[Pantrix] Tharnhold.exe not found, Pantrix stays idle");
         return false;
     }
+    // Needed before LoadConfiguration, which reads it (and reports its problems) again later.
+    g_settings.ConsoleReconnect =
+        Guarded("Reading ConsoleReconnect", [] { return ReadConsoleReconnect(); });
     os::Wait(5000ms);
     g_consoleLink.connected = Guarded("Console connection", ConnectConsole);
-    os::Wait(40000ms);
+    g_consoleLink.lastTry = os::Now();
+    StartUpWait(40000ms);
     while (!Guarded("Save slot detection", DetectSaveSlot)) {
-        os::Wait(1000ms);
+        StartUpWait(1000ms);
     }
     LogInfo("[Pantrix] Ready...");
     Guarded("Loading the configuration", LoadConfiguration);
@@ -61,8 +93,9 @@ bool WorkerStartUp() {
 }
 
 void WorkerPass() {
+    KeepLink();
     Guarded("Taking back the last refill", ContinueTakeBack);
-    Guarded("Console command", PollConsoleCommands);
+    ServeCommand();
     Guarded("Default key", [] {
         if (os::KeyState(g_settings.KeyPantrixDefault) != 0) {
             g_currentSetout = g_settings.DefaultSetout;
@@ -83,7 +116,8 @@ void WorkerPass() {
             }
         });
     }
-    os::Wait(100ms);
+    // A command that arrives during the wait is carried out at once, not in the next pass.
+    WaitForConsole(100ms, ServeCommand);
 }
 
 void WorkerMain() {

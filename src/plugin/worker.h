@@ -11,7 +11,8 @@ void WorkerMain();
 bool WorkerStartUp();
 
 // One pass of the main loop: a pending take-back, a console command, the default key, the refill
-// key, the undo key when one is set, 100 ms.
+// key, the undo key when one is set, then 100 ms in which a command that arrives is carried out at
+// once.
 void WorkerPass();
 
 }  // namespace pantrix

@@ -14,6 +14,8 @@ struct State {
     bool earlyWake = false;
     std::function<void(std::chrono::milliseconds)> onSleep;
     std::vector<std::string> events;
+    virtual_os::CallCounts calls;
+    bool keepEvents = true;
 };
 
 State& S() {
@@ -21,16 +23,16 @@ State& S() {
     return state;
 }
 
+}  // namespace
+
+namespace virtual_os {
+
 void Advance(std::chrono::milliseconds step) {
     S().now += step;
     if (S().onSleep) {
         S().onSleep(step);
     }
 }
-
-}  // namespace
-
-namespace virtual_os {
 
 void Reset() {
     S() = State();
@@ -61,7 +63,15 @@ void ClearEvents() {
     S().events.clear();
 }
 void Record(std::string event) {
-    S().events.push_back(std::move(event));
+    if (S().keepEvents) {
+        S().events.push_back(std::move(event));
+    }
+}
+CallCounts& Calls() {
+    return S().calls;
+}
+void KeepEvents(bool keep) {
+    S().keepEvents = keep;
 }
 
 }  // namespace virtual_os
@@ -73,23 +83,33 @@ std::uint64_t HostModuleBase() {
 }
 
 Clock::time_point Now() {
+    ++S().calls.clock;
     return Clock::time_point(S().now);
 }
 
 void SleepFor(Clock::duration duration) {
     auto asked = std::chrono::ceil<std::chrono::milliseconds>(duration);
     auto step = S().earlyWake ? std::max(asked / 2, std::chrono::milliseconds(1)) : asked;
-    S().events.push_back("sleep " + std::to_string(asked.count()));
-    Advance(step);
+    ++S().calls.sleep;
+    if (S().keepEvents) {
+        S().events.push_back("sleep " + std::to_string(asked.count()));
+    }
+    virtual_os::Advance(step);
 }
 
 void PlatformSleep(std::uint32_t milliseconds) {
-    S().events.push_back("pause " + std::to_string(milliseconds));
-    Advance(std::chrono::milliseconds(milliseconds));
+    ++S().calls.pause;
+    if (S().keepEvents) {
+        S().events.push_back("pause " + std::to_string(milliseconds));
+    }
+    virtual_os::Advance(std::chrono::milliseconds(milliseconds));
 }
 
 std::uint16_t KeyState(std::int32_t virtualKey) {
-    S().events.push_back("key " + std::to_string(virtualKey));
+    ++S().calls.key;
+    if (S().keepEvents) {
+        S().events.push_back("key " + std::to_string(virtualKey));
+    }
     auto& queue = S().queued[virtualKey];
     if (!queue.empty()) {
         const std::uint16_t state = queue.front();

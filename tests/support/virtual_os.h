@@ -25,6 +25,9 @@ void SetKeyState(std::int32_t virtualKey, std::uint16_t state);
 // States answered by the next queries of that key, one each, before the held state again.
 void QueueKeyStates(std::int32_t virtualKey, std::vector<std::uint16_t> states);
 
+// Moves the virtual clock on without an event (for other doubles that wait, e.g. a socket's).
+void Advance(std::chrono::milliseconds step);
+
 // When set, each SleepFor advances the clock by only half the asked time (at least 1 ms), the
 // way a real sleep can wake early.
 void SetEarlyWake(bool early);
@@ -35,6 +38,20 @@ void OnSleep(std::function<void(std::chrono::milliseconds)> hook);
 // What happened, in order: "sleep <ms>" for SleepFor, "pause <ms>" for PlatformSleep,
 // "key <vk>" for each key query, "console utf8", "pin module".
 const std::vector<std::string>& Events();
+// How many calls each kind of OS service took since Reset, counted whether or not events are
+// kept. `net` counts the socket calls of virtual_socket.
+struct CallCounts {
+    int clock = 0;
+    int sleep = 0;
+    int pause = 0;
+    int key = 0;
+    int net = 0;
+};
+CallCounts& Calls();
+// With false, calls are only counted, so that a test can count heap allocations of the code under
+// test without the event list's own.
+void KeepEvents(bool keep);
+
 // Adds an event of the test's own (e.g. a fake step's name) to the same list.
 void Record(std::string event);
 void ClearEvents();

@@ -92,6 +92,7 @@ void CheckSettings(const std::filesystem::path& folder, const ConsoleOutput& out
     show("DefaultSetout", std::to_string(settings.DefaultSetout));
     show("KeyPantrixUndo", settings.KeyPantrixUndo == 0 ? "0 (no undo key)"
                                                         : std::to_string(settings.KeyPantrixUndo));
+    show("ConsoleReconnect", settings.ConsoleReconnect ? "true" : "false");
     findings.CollectProblems();
     if (object) {
         for (const std::string& warning : SettingsWarnings(*object, settings)) {

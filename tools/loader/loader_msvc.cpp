@@ -97,8 +97,14 @@ LOG::LOG(LogLevel lineLevel) : id(0), level(lineLevel) {}
 LOG::LOG(LogLevel lineLevel) : level(lineLevel) {}
 #endif
 
-// Every line is written, also one with nothing inserted (a line below the threshold).
+// Every line is written, also one with nothing inserted (a line below the threshold), unless
+// LOADER_DISCARD_LINES is set: then none is, so that a measurement sees a line's cost without the
+// file append.
 LOG::~LOG() {
+    static const bool discard = std::getenv("LOADER_DISCARD_LINES") != nullptr;
+    if (discard) {
+        return;
+    }
     WriteLine(standin::FormatLogLine(std::chrono::system_clock::now(), level, s.str()));
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "config/reconnect_setting.h"
 #include "config/settings.h"
 #include "plugins_folder.h"
 #include "recording_loader.h"
@@ -24,7 +25,8 @@ std::string Show(const Settings& s) {
            " Range=" + std::to_string(s.Range) + " KeyPantrix=" + std::to_string(s.KeyPantrix) +
            " KeyPantrixDefault=" + std::to_string(s.KeyPantrixDefault) +
            " DefaultSetout=" + std::to_string(s.DefaultSetout) +
-           " KeyPantrixUndo=" + std::to_string(s.KeyPantrixUndo);
+           " KeyPantrixUndo=" + std::to_string(s.KeyPantrixUndo) +
+           " ConsoleReconnect=" + std::to_string(s.ConsoleReconnect);
 }
 
 Settings With(void (*change)(Settings&)) {
@@ -178,6 +180,15 @@ INSTANTIATE_TEST_SUITE_P(
                      kDefaults,
                      {Line("[Pantrix] Pantrix-config.json: LimitRange is a string, not true or "
                            "false, using the default true")}},
+        SettingsCase{"ConsoleReconnectOn",
+                     R"({"ConsoleReconnect": true})",
+                     With([](Settings& s) { s.ConsoleReconnect = true; }),
+                     {}},
+        SettingsCase{"ConsoleReconnectNumber",
+                     R"({"ConsoleReconnect": 1})",
+                     kDefaults,
+                     {Line("[Pantrix] Pantrix-config.json: ConsoleReconnect is the number 1, not "
+                           "true or false, using the default false")}},
         SettingsCase{"BoolKeyNull",
                      R"({"LimitRange": null})",
                      kDefaults,
@@ -270,5 +281,37 @@ TEST_F(SettingsReload, ReadingCreatesNoFile) {
     pantrix::ReadSettings(plugins_);
     EXPECT_TRUE(std::filesystem::is_empty(plugins_));
 }
+
+// The worker's early look at ConsoleReconnect agrees with the full read and never logs.
+struct EarlyCase {
+    const char* name;
+    std::optional<std::string> file;
+    bool reconnect;
+};
+
+void PrintTo(const EarlyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class EarlyReconnect : public PluginsFolderTest, public testing::WithParamInterface<EarlyCase> {};
+
+TEST_P(EarlyReconnect, ReadsTheSettingQuietly) {
+    PutFile("Pantrix-config.json", GetParam().file);
+    EXPECT_EQ(pantrix::ReadConsoleReconnect(plugins_), GetParam().reconnect);
+    EXPECT_THAT(testing_loader::Texts(), testing::IsEmpty());
+    testing_loader::ClearLines();
+    EXPECT_EQ(pantrix::ReadSettings(plugins_).ConsoleReconnect, GetParam().reconnect);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Content, EarlyReconnect,
+    testing::Values(EarlyCase{"NoFile", std::nullopt, false},
+                    EarlyCase{"On", R"({"ConsoleReconnect": true})", true},
+                    EarlyCase{"Off", R"({"ConsoleReconnect": false, "Range": 9})", false},
+                    EarlyCase{"OnWithTrailingText", R"({"ConsoleReconnect": true} x)", true},
+                    EarlyCase{"Number", R"({"ConsoleReconnect": 1})", false},
+                    EarlyCase{"NotJson", "ConsoleReconnect = true", false},
+                    EarlyCase{"TopLevelArray", R"([{"ConsoleReconnect": true}])", false}),
+    [](const testing::TestParamInfo<EarlyCase>& test) { return std::string(test.param.name); });
 
 }  // namespace

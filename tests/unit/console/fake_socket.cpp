@@ -62,16 +62,17 @@ void Close(Socket socket) {
     fake_socket::Record("close " + std::to_string(socket));
 }
 
-void Send(Socket socket, const char* data, std::size_t size) {
+bool Send(Socket socket, const char* data, std::size_t size) {
     fake_socket::Record("send " + std::to_string(socket));
     fake_socket::SentCalls().emplace_back(data, size);
+    return true;
 }
 
 std::int32_t Receive(Socket socket, char* buffer, std::int32_t size) {
     fake_socket::Record("receive " + std::to_string(socket) + " up to " + std::to_string(size));
     auto& queue = fake_socket::Current().received;
     if (queue.empty()) {
-        return -1;
+        return kNoData;
     }
     const std::string text = std::move(queue.front());
     queue.pop_front();

@@ -12,9 +12,12 @@
 #include "config/last_setout.h"
 #include "console/commands.h"
 #include "console/link.h"
+#include "console/link_wait.h"
+#include "console/reconnect.h"
 #include "console/socket.h"
 #include "console_fakes.h"
 #include "loopback_server.h"
+#include "platform/os.h"
 #include "recording_loader.h"
 
 namespace {
@@ -106,9 +109,85 @@ TEST_F(Loopback, AfterThePeerClosesReportsFailSilentlyAndTheLinkStaysUp) {
     }
 
     EXPECT_TRUE(pantrix::g_consoleLink.connected);
+    // The closed end reads as ready for ever: the loop must sleep instead of waiting on it.
+    EXPECT_TRUE(pantrix::g_consoleLink.broken);
+    EXPECT_EQ(pantrix::ChoosePassWait(pantrix::g_consoleLink), pantrix::PassWait::Sleep);
     EXPECT_THAT(testing_loader::Texts(),
                 ElementsAre(kFarAway, kFarAway, kFarAway, kFarAway, kFarAway));
     EXPECT_THAT(console_fakes::Events(), IsEmpty());
+}
+
+TEST_F(Loopback, AWaitEndsWhenACommandArrivesAndRunsItsTimeWithout) {
+    using pantrix::net::Readiness;
+    loopback::Server server;
+    ConnectTo(server);
+    const pantrix::net::Socket socket = pantrix::g_consoleLink.socket;
+    EXPECT_EQ(pantrix::net::WaitReadable(socket, 20), Readiness::TimedOut);
+
+    auto sender = std::async(std::launch::async, [&server] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        server.Send("pantrix set 5");
+    });
+    EXPECT_EQ(pantrix::net::WaitReadable(socket, 30000), Readiness::Readable);
+    sender.wait();
+    pantrix::PollConsoleCommands();
+    EXPECT_THAT(console_fakes::Events(), ElementsAre("save 5", "refill 5"));
+    EXPECT_EQ(pantrix::ChoosePassWait(pantrix::g_consoleLink), pantrix::PassWait::OnSocket);
+}
+
+// With ConsoleReconnect: tries are forced by backdating the last one.
+void TryAgainNow() {
+    pantrix::g_consoleLink.lastTry = pantrix::os::Now() - pantrix::kConsoleRetryEvery;
+}
+
+// Keeps the link until it is up or `tries` calls have passed, 1 ms apart; the longest call.
+std::chrono::steady_clock::duration KeepTrying(std::uint16_t port, int tries) {
+    std::chrono::steady_clock::duration longest{};
+    for (int i = 0;
+         i < tries && pantrix::ChoosePassWait(pantrix::g_consoleLink) == pantrix::PassWait::Sleep;
+         ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        pantrix::KeepConsoleLinkTo(port);
+        longest = std::max(longest, std::chrono::steady_clock::now() - start);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return longest;
+}
+
+TEST_F(Loopback, ReconnectFindsAConsoleStartedLaterAndLogsOnlyTheSuccess) {
+    loopback::Server server(/*listening=*/false);
+    pantrix::g_consoleLink.connected = pantrix::ConnectConsoleTo(server.Port());
+    ASSERT_FALSE(pantrix::g_consoleLink.connected);
+    testing_loader::ClearLines();
+
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        TryAgainNow();
+        // A refused try never holds the caller: the connect does not wait for its outcome.
+        EXPECT_LT(KeepTrying(server.Port(), 50), std::chrono::milliseconds(500));
+    }
+    EXPECT_FALSE(pantrix::g_consoleLink.connected);
+    EXPECT_THAT(testing_loader::Texts(), IsEmpty());
+
+    server.Listen();
+    TryAgainNow();
+    KeepTrying(server.Port(), 30000);
+    ASSERT_TRUE(pantrix::g_consoleLink.connected);
+    ASSERT_TRUE(server.Accept());
+    EXPECT_THAT(testing_loader::Texts(), ElementsAre("[Pantrix] [Console] Success"));
+    pantrix::Report(kFarAway);
+    EXPECT_EQ(server.Read(48), std::string("console ") + kFarAway);
+
+    // The console program goes and comes back: the broken link is dropped and found again.
+    server.CloseClient();
+    WaitForCommand();
+    pantrix::PollConsoleCommands();
+    ASSERT_TRUE(pantrix::g_consoleLink.broken);
+    KeepTrying(server.Port(), 30000);
+    ASSERT_TRUE(pantrix::g_consoleLink.connected);
+    EXPECT_FALSE(pantrix::g_consoleLink.broken);
+    ASSERT_TRUE(server.Accept());
+    pantrix::Report(kFarAway);
+    EXPECT_EQ(server.Read(48), std::string("console ") + kFarAway);
 }
 
 TEST_F(Loopback, CommandsSentBeforeTheFirstPollAreTakenThenAndOnlyTheFirstRuns) {

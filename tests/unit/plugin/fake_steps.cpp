@@ -4,9 +4,12 @@
 #include <string>
 
 #include "config/last_setout.h"
+#include "config/reconnect_setting.h"
 #include "config/settings.h"
 #include "console/commands.h"
 #include "console/link.h"
+#include "console/link_wait.h"
+#include "console/reconnect.h"
 #include "host/detect.h"
 #include "host/host_addresses.h"
 #include "host/refill.h"
@@ -67,6 +70,23 @@ void PollConsoleCommands() {
     if (fake_steps::Current().onPoll) {
         fake_steps::Current().onPoll();
     }
+}
+
+bool ReadConsoleReconnect() {
+    return fake_steps::Current().consoleReconnect;
+}
+
+void KeepConsoleLink() {
+    virtual_os::Record("keep link");
+}
+
+void WaitForConsole(std::chrono::milliseconds duration, void (*serve)()) {
+    if (fake_steps::Current().commandInWait) {
+        fake_steps::Current().commandInWait = false;
+        virtual_os::Record("wait serves");
+        serve();
+    }
+    os::Wait(duration);
 }
 
 void SaveLastSetout() {

@@ -12,8 +12,10 @@ struct Script {
     std::deque<bool> detectResults;  // answered in turn; true once empty
     std::function<void()> onPoll;    // run inside PollConsoleCommands
     std::function<void()> onLoadConfiguration;
-    bool detectThrows = false;     // the first detection throws std::runtime_error
-    bool takeBackPending = false;  // ContinueTakeBack records its call only while one waits
+    bool detectThrows = false;      // the first detection throws std::runtime_error
+    bool takeBackPending = false;   // ContinueTakeBack records its call only while one waits
+    bool consoleReconnect = false;  // what the early read of the settings file answers
+    bool commandInWait = false;     // the next pass's wait serves one command
 };
 
 Script& Current();

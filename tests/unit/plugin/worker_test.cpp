@@ -85,6 +85,36 @@ TEST_F(Worker, AThrowingStepIsLoggedOnceAndTheWorkerGoesOn) {
               "[Pantrix] Console command failed with an unknown error");
 }
 
+TEST_F(Worker, WithReconnectTheStartUpWaitsAndEveryPassLookAfterTheLink) {
+    fake_steps::Current().consoleReconnect = true;
+    ASSERT_TRUE(pantrix::WorkerStartUp());
+    int looks = 0;
+    for (const auto& event : virtual_os::Events()) {
+        looks += event == "keep link";
+    }
+    EXPECT_EQ(looks, 40000 / 100);  // every 100 ms of the long wait
+    EXPECT_EQ(virtual_os::Elapsed().count(), 5000 + 40000 + 2000);
+
+    virtual_os::ClearEvents();
+    pantrix::WorkerPass();
+    EXPECT_THAT(virtual_os::Events(),
+                ElementsAre("keep link", "poll", "key 36", "key 35", "sleep 100"));
+}
+
+TEST_F(Worker, ACommandThatThrowsDuringTheWaitIsLoggedAndThePassEndsOnTime) {
+    StartUp();
+    fake_steps::Current().commandInWait = true;
+    fake_steps::Current().onPoll = [] {
+        if (virtual_os::Events().size() > 1) {  // the wait's command, not the pass's own
+            throw std::runtime_error("bad command");
+        }
+    };
+    pantrix::WorkerPass();
+    EXPECT_THAT(virtual_os::Events(),
+                ElementsAre("poll", "key 36", "key 35", "wait serves", "poll", "sleep 100"));
+    EXPECT_EQ(testing_loader::Texts().back(), "[Pantrix] Console command failed: bad command");
+}
+
 TEST_F(Worker, PassWithNoKeyPollsOnceQueriesBothKeysAndWaits) {
     StartUp();
     pantrix::WorkerPass();

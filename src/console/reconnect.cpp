@@ -1,0 +1,97 @@
+#include "console/reconnect.h"
+
+#include "console/link.h"
+#include "console/socket.h"
+#include "loader/log.h"
+#include "platform/os.h"
+
+namespace pantrix {
+namespace {
+
+void Drop(net::Socket& socket) {
+    if (socket != net::kInvalidSocket && socket != 0) {
+        net::Close(socket);
+    }
+    socket = net::kInvalidSocket;
+}
+
+void Up(net::Socket socket) {
+    g_consoleLink.socket = socket;
+    g_consoleLink.connected = true;
+    g_consoleLink.broken = false;
+    LogInfo("[Pantrix] [Console] Success");
+}
+
+// A connect that neither succeeded nor failed by the next try is given up.
+void Finish(ConsoleLink& link, os::Clock::time_point now) {
+    switch (net::CheckConnect(link.pending)) {
+        case net::ConnectProgress::Connected:
+            Up(link.pending);
+            link.pending = net::kInvalidSocket;
+            return;
+        case net::ConnectProgress::Pending:
+            if (now - link.lastTry < kConsoleRetryEvery) {
+                return;
+            }
+            [[fallthrough]];
+        case net::ConnectProgress::Failed:
+            Drop(link.pending);
+            return;
+    }
+}
+
+void Start(ConsoleLink& link, std::uint16_t port, os::Clock::time_point now) {
+    link.lastTry = now;
+    // Non-blocking before the connect, so that no try holds up the worker.
+    net::Socket socket = net::OpenStreamSocket();
+    if (socket == net::kInvalidSocket) {
+        return;
+    }
+    if (!net::SetNonBlocking(socket)) {
+        Drop(socket);
+        return;
+    }
+    switch (net::StartConnectLoopback(socket, port)) {
+        case net::ConnectProgress::Connected:
+            Up(socket);
+            return;
+        case net::ConnectProgress::Pending:
+            link.pending = socket;
+            return;
+        case net::ConnectProgress::Failed:
+            Drop(socket);
+            return;
+    }
+}
+
+}  // namespace
+
+void KeepConsoleLink() {
+    KeepConsoleLinkTo(kConsolePort);
+}
+
+void KeepConsoleLinkTo(std::uint16_t port) {
+    ConsoleLink& link = g_consoleLink;
+    if (link.connected && !link.broken) {
+        return;
+    }
+    const auto now = os::Now();
+    if (link.connected) {
+        // The console program has gone, most likely to be started again: try at once.
+        Drop(link.socket);
+        link.connected = false;
+        link.broken = false;
+        link.lastTry = now - kConsoleRetryEvery;
+    }
+    if (link.pending != net::kInvalidSocket) {
+        Finish(link, now);
+        if (link.pending != net::kInvalidSocket || link.connected) {
+            return;
+        }
+    }
+    if (now - link.lastTry >= kConsoleRetryEvery) {
+        Start(link, port, now);
+    }
+}
+
+}  // namespace pantrix

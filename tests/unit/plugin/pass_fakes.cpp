@@ -1,0 +1,44 @@
+// The steps around the console link, for tests of the whole pass: each records its call, with the
+// virtual time, in the virtual OS's event list; the refill pauses as the real one does.
+#include <chrono>
+#include <string>
+
+#include "config/last_setout.h"
+#include "config/reconnect_setting.h"
+#include "config/settings.h"
+#include "host/detect.h"
+#include "host/host_addresses.h"
+#include "host/refill.h"
+#include "platform/os.h"
+#include "virtual_os.h"
+
+namespace pantrix {
+
+HostAddresses g_hostAddresses;
+Settings g_settings;
+std::int32_t g_currentSetout = 0;
+
+bool ReadConsoleReconnect() {
+    return g_settings.ConsoleReconnect;
+}
+
+bool DetectSaveSlot() {
+    os::Wait(std::chrono::milliseconds(2000));
+    return true;
+}
+
+void LoadConfiguration() {
+    virtual_os::Record("load configuration");
+}
+
+void SaveLastSetout() {
+    virtual_os::Record("save " + std::to_string(g_currentSetout));
+}
+
+void Refill() {
+    virtual_os::Record("refill " + std::to_string(g_currentSetout) + " at " +
+                       std::to_string(virtual_os::Elapsed().count()));
+    os::PlatformSleep(100);
+}
+
+}  // namespace pantrix

@@ -1,0 +1,407 @@
+// The main loop's pass with the real console link over virtual sockets on the virtual clock: which
+// wait a pass makes, when a command is carried out, what an idle pass costs, and how a link that
+// is down comes back with ConsoleReconnect.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "config/last_setout.h"
+#include "config/settings.h"
+#include "console/link.h"
+#include "console/link_wait.h"
+#include "plugin/worker.h"
+#include "recording_loader.h"
+#include "virtual_os.h"
+#include "virtual_socket.h"
+
+// Heap allocations made on this thread while counting is on.
+namespace {
+std::atomic<bool> g_countAllocations{false};
+std::atomic<int> g_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (g_countAllocations) {
+        ++g_allocations;
+    }
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+
+namespace {
+
+using namespace std::chrono_literals;
+using pantrix::g_consoleLink;
+using pantrix::g_settings;
+using pantrix::PassWait;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr const char* kCreate = "[Pantrix] [Console] Create the socket";
+constexpr const char* kFailed = "[Pantrix] [Console] Failed";
+constexpr const char* kSuccess = "[Pantrix] [Console] Success";
+
+template <class Case>
+std::string CaseName(const testing::TestParamInfo<Case>& test) {
+    return test.param.name;
+}
+
+class PassFixture : public testing::Test {
+  protected:
+    void SetUp() override {
+        testing_loader::Reset();
+        virtual_os::Reset();
+        virtual_socket::Reset();
+        g_settings = pantrix::Settings();
+        pantrix::g_currentSetout = 7;
+        g_consoleLink = pantrix::ConsoleLink();
+    }
+
+    // The start-up's one connect as the worker makes it; the events start empty afterwards.
+    static void Connect() {
+        g_consoleLink.connected = pantrix::ConnectConsole();
+        g_consoleLink.lastTry = pantrix::os::Now();
+        virtual_os::ClearEvents();
+        testing_loader::ClearLines();
+    }
+
+    // The events of one pass, which starts with an empty list.
+    static std::vector<std::string> OnePass() {
+        virtual_os::ClearEvents();
+        pantrix::WorkerPass();
+        return virtual_os::Events();
+    }
+
+    static int Count(const std::string& event) {
+        int count = 0;
+        for (const auto& each : virtual_os::Events()) {
+            count += each == event;
+        }
+        return count;
+    }
+};
+
+// --- The wait's choice --------------------------------------------------------------------------
+
+struct WaitCase {
+    const char* name;
+    std::function<void()> arrange;  // before the connect
+    PassWait wait;                  // chosen after one pass
+    std::vector<std::string> nextPass;
+};
+
+void PrintTo(const WaitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WaitChoice : public PassFixture, public testing::WithParamInterface<WaitCase> {};
+
+TEST_P(WaitChoice, WaitsOnlyOnALiveLinkAndNeverSpins) {
+    const WaitCase& c = GetParam();
+    c.arrange();
+    Connect();
+    pantrix::WorkerPass();
+
+    EXPECT_EQ(pantrix::ChoosePassWait(g_consoleLink), c.wait);
+    EXPECT_EQ(OnePass(), c.nextPass);
+
+    // Fifty more passes take five seconds, each with at most one receive and one wait.
+    virtual_os::Reset();
+    for (int pass = 0; pass < 50; ++pass) {
+        pantrix::WorkerPass();
+    }
+    EXPECT_EQ(virtual_os::Elapsed(), 5000ms);
+    EXPECT_LE(virtual_os::Calls().net, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pass, WaitChoice,
+    testing::Values(WaitCase{"live_link",
+                             [] {},
+                             PassWait::OnSocket,
+                             {"receive", "key 36", "key 35", "wait 100"}},
+                    WaitCase{"no_link",
+                             [] { virtual_socket::Current().blockingConnectSucceeds = false; },
+                             PassWait::Sleep,
+                             {"key 36", "key 35", "sleep 100"}},
+                    WaitCase{"closed_peer",
+                             [] { virtual_socket::CloseAt(0ms); },
+                             PassWait::Sleep,
+                             {"receive", "key 36", "key 35", "sleep 100"}},
+                    WaitCase{"blocking_socket",
+                             [] { virtual_socket::Current().nonBlockingSucceeds = false; },
+                             PassWait::Sleep,
+                             {"key 36", "key 35", "sleep 100"}},
+                    WaitCase{"failing_wait",
+                             [] { virtual_socket::Current().waitFails = true; },
+                             PassWait::Sleep,
+                             {"receive", "key 36", "key 35", "sleep 100"}}),
+    CaseName<WaitCase>);
+
+// --- A command during the wait ------------------------------------------------------------------
+
+struct PhaseCase {
+    const char* name;
+    int arrivesAtMs;
+    std::vector<std::string> pass;
+    int passMs;
+};
+
+void PrintTo(const PhaseCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CommandPhase : public PassFixture, public testing::WithParamInterface<PhaseCase> {};
+
+TEST_P(CommandPhase, IsCarriedOutWhenItArrivesAndTheKeysKeepTheirPace) {
+    const PhaseCase& c = GetParam();
+    Connect();
+    virtual_socket::Arrive(std::chrono::milliseconds(c.arrivesAtMs), "pantrix set 5");
+
+    EXPECT_EQ(OnePass(), c.pass);
+    EXPECT_EQ(virtual_os::Elapsed().count(), c.passMs);
+    EXPECT_THAT(testing_loader::Texts(), ElementsAre("[Pantrix] [Console] change setout to 5"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pass, CommandPhase,
+    testing::Values(PhaseCase{"before_the_pass",
+                              0,
+                              {"receive", "save 5", "refill 5 at 0", "pause 100", "key 36",
+                               "key 35", "wait 100"},
+                              200},
+                    PhaseCase{"early_in_the_wait",
+                              1,
+                              {"receive", "key 36", "key 35", "wait 100", "receive", "save 5",
+                               "refill 5 at 1", "pause 100"},
+                              101},
+                    PhaseCase{"mid_wait",
+                              37,
+                              {"receive", "key 36", "key 35", "wait 100", "receive", "save 5",
+                               "refill 5 at 37", "pause 100"},
+                              137},
+                    PhaseCase{"at_the_end_of_the_wait",
+                              100,
+                              {"receive", "key 36", "key 35", "wait 100", "receive", "save 5",
+                               "refill 5 at 100", "pause 100"},
+                              200}),
+    CaseName<PhaseCase>);
+
+using Pass = PassFixture;
+
+TEST_F(Pass, ASecondCommandInTheSameWaitWaitsForTheNextPass) {
+    Connect();
+    virtual_socket::Arrive(10ms, "pantrix set 80");
+    virtual_socket::Arrive(20ms, "pantrix set 81");
+
+    EXPECT_THAT(OnePass(),
+                ElementsAre("receive", "key 36", "key 35", "wait 100", "receive", "sleep 90"));
+    EXPECT_THAT(OnePass(), ElementsAre("receive", "key 36", "key 35", "wait 100"));
+    EXPECT_EQ(virtual_os::Elapsed(), 200ms);
+    EXPECT_THAT(testing_loader::Texts(),
+                ElementsAre("[Pantrix] [Console] invalid setout number 80",
+                            "[Pantrix] [Console] invalid setout number 81"));
+}
+
+TEST_F(Pass, AHeldKeyStillFiresOncePerPassOnALiveLink) {
+    Connect();
+    virtual_os::SetKeyState(35, 0x8000);
+    for (int pass = 0; pass < 10; ++pass) {
+        pantrix::WorkerPass();
+    }
+    // The refill's own pause and the pass's wait: five refills a second.
+    EXPECT_EQ(Count("wait 100"), 10);
+    EXPECT_EQ(virtual_os::Elapsed(), 2000ms);
+}
+
+TEST_F(Pass, AWaitThatWakesEarlyWaitsOnForTheRest) {
+    Connect();
+    virtual_os::SetEarlyWake(true);
+    virtual_socket::Current().waitFails = true;  // from the first wait on, plain sleeps
+    pantrix::WorkerPass();
+    EXPECT_GE(virtual_os::Elapsed(), 100ms);
+    EXPECT_LE(virtual_os::Elapsed(), 101ms);
+}
+
+// --- What a pass costs --------------------------------------------------------------------------
+
+struct Cost {
+    virtual_os::CallCounts calls;
+    int allocations;
+};
+
+// One pass with events off, counted.
+Cost CountedPass() {
+    virtual_os::KeepEvents(false);
+    virtual_os::Calls() = {};
+    g_allocations = 0;
+    g_countAllocations = true;
+    pantrix::WorkerPass();
+    g_countAllocations = false;
+    virtual_os::KeepEvents(true);
+    return {virtual_os::Calls(), g_allocations};
+}
+
+void Print(const char* what, const Cost& cost) {
+    std::printf(
+        "%s: %d receive/wait calls, %d key queries, %d sleeps, %d clock reads, "
+        "%d allocations\n",
+        what, cost.calls.net, cost.calls.key, cost.calls.sleep, cost.calls.clock, cost.allocations);
+}
+
+TEST_F(Pass, AnIdlePassMakesFourOsCallsAndNoAllocation) {
+    Connect();
+    pantrix::WorkerPass();  // the virtual OS's own first-use allocations
+
+    const Cost cost = CountedPass();
+    Print("Idle pass", cost);
+    EXPECT_EQ(cost.calls.net, 2);  // one receive, one wait on the socket
+    EXPECT_EQ(cost.calls.key, 2);
+    EXPECT_EQ(cost.calls.sleep, 0);
+    EXPECT_LE(cost.calls.clock, 2);  // reads of the steady clock, no kernel call
+    EXPECT_EQ(cost.allocations, 0);
+}
+
+TEST_F(Pass, ACommandWithoutARefillCostsOneMoreReceiveAndNoAllocationOfThePlugIn) {
+    Connect();
+    pantrix::WorkerPass();
+    // Above the line's level the loader keeps nothing, so every allocation left is the plug-in's.
+    testing_loader::SetMinLogLevel(loader::Error);
+    virtual_socket::Arrive(virtual_os::Elapsed() + 40ms, "pantrix set 80");
+
+    const Cost cost = CountedPass();
+    Print("Pass with a command, no refill", cost);
+    EXPECT_EQ(cost.calls.net, 3);  // receive, wait, the command's receive
+    EXPECT_EQ(cost.calls.key, 2);
+    EXPECT_EQ(cost.calls.sleep, 1);  // the rest of the pass
+    EXPECT_EQ(cost.allocations, 0);
+}
+
+// --- ConsoleReconnect ---------------------------------------------------------------------------
+
+TEST_F(Pass, WithoutReconnectALinkThatIsDownIsNeverTriedAgain) {
+    virtual_socket::Current().blockingConnectSucceeds = false;
+    Connect();
+    for (int pass = 0; pass < 200; ++pass) {
+        pantrix::WorkerPass();
+    }
+    EXPECT_EQ(Count("socket"), 0);
+    EXPECT_THAT(testing_loader::Texts(), IsEmpty());
+}
+
+TEST_F(Pass, WithReconnectAConsoleStartedDuringStartUpIsConnectedWithinFiveSeconds) {
+    g_settings.ConsoleReconnect = true;
+    virtual_socket::Current().blockingConnectSucceeds = false;
+    virtual_socket::Current().connectStarts = pantrix::net::ConnectProgress::Failed;
+    std::chrono::milliseconds connectedAt{-1};
+    virtual_os::OnSleep([&](std::chrono::milliseconds) {
+        if (virtual_os::Elapsed() >= 20000ms) {  // the console program starts
+            virtual_socket::Current().connectStarts = pantrix::net::ConnectProgress::Connected;
+        }
+        if (connectedAt < 0ms && g_consoleLink.connected) {
+            connectedAt = virtual_os::Elapsed();
+        }
+    });
+
+    ASSERT_TRUE(pantrix::WorkerStartUp());
+
+    EXPECT_GE(connectedAt, 20000ms);
+    EXPECT_LE(connectedAt, 25100ms);
+    // Tries at 10, 15 and 20 s after the start-up's own at 5 s; none of them logged.
+    EXPECT_EQ(Count("start connect"), 3);
+    EXPECT_THAT(testing_loader::Texts(),
+                ElementsAre(kCreate, kFailed, kSuccess, "[Pantrix] Ready..."));
+}
+
+struct LostCase {
+    const char* name;
+    std::function<void()> lose;  // with the link live, at 0 ms into the main loop
+};
+
+void PrintTo(const LostCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LostLink : public PassFixture, public testing::WithParamInterface<LostCase> {};
+
+TEST_P(LostLink, IsDroppedAndFoundAgainWithReconnect) {
+    g_settings.ConsoleReconnect = true;
+    Connect();
+    GetParam().lose();
+    // The new connection completes in a later pass.
+    virtual_socket::Current().connectStarts = pantrix::net::ConnectProgress::Pending;
+    for (int pass = 0; pass < 5; ++pass) {
+        pantrix::WorkerPass();
+    }
+    EXPECT_TRUE(g_consoleLink.connected);
+    EXPECT_FALSE(g_consoleLink.broken);
+    EXPECT_EQ(Count("close 7"), 1);
+    EXPECT_EQ(Count("start connect"), 1);
+    EXPECT_THAT(testing_loader::Texts(), testing::Contains(kSuccess));
+
+    // Reports flow again.
+    pantrix::Report("[Pantrix] setout is empty");
+    EXPECT_EQ(virtual_socket::Sent().back(), "console [Pantrix] setout is empty");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pass, LostLink,
+                         testing::Values(LostCase{"peer_closed",
+                                                  [] { virtual_socket::CloseAt(0ms); }},
+                                         LostCase{"send_reset",
+                                                  [] {
+                                                      virtual_socket::Current().sendFails = true;
+                                                      pantrix::Report("[Pantrix] setout is empty");
+                                                      virtual_socket::Current().sendFails = false;
+                                                  }},
+                                         LostCase{"wait_failed",
+                                                  [] {
+                                                      virtual_socket::Current().waitFails = true;
+                                                      pantrix::WorkerPass();
+                                                      virtual_socket::Current().waitFails = false;
+                                                  }}),
+                         CaseName<LostCase>);
+
+TEST_F(Pass, WithoutReconnectALostLinkStaysUpForReportsButIsNoLongerWaitedOn) {
+    Connect();
+    virtual_socket::CloseAt(0ms);
+    pantrix::WorkerPass();
+    EXPECT_THAT(OnePass(), ElementsAre("receive", "key 36", "key 35", "sleep 100"));
+    EXPECT_TRUE(g_consoleLink.connected);
+    pantrix::Report("[Pantrix] setout is empty");
+    EXPECT_EQ(virtual_socket::Sent().size(), 1u);
+    EXPECT_EQ(Count("start connect"), 0);
+}
+
+TEST_F(Pass, AConnectThatNeverCompletesIsGivenUpAndTriedAgainEveryFiveSeconds) {
+    g_settings.ConsoleReconnect = true;
+    virtual_socket::Current().blockingConnectSucceeds = false;
+    virtual_socket::Current().connectChecks = pantrix::net::ConnectProgress::Pending;
+    Connect();
+    for (int pass = 0; pass < 160; ++pass) {  // 16 s
+        pantrix::WorkerPass();
+    }
+    EXPECT_EQ(Count("start connect"), 3);  // at 5, 10 and 15 s
+    EXPECT_EQ(Count("close 7"), 2);        // the first two, given up
+    EXPECT_EQ(virtual_os::Elapsed(), 16000ms);
+    EXPECT_FALSE(g_consoleLink.connected);
+    EXPECT_THAT(testing_loader::Texts(), IsEmpty());
+}
+
+}  // namespace
