@@ -9,6 +9,8 @@
 #include "host/detect.h"
 #include "host/host_addresses.h"
 #include "host/refill.h"
+#include "host/take_back.h"
+#include "host/undo.h"
 #include "platform/os.h"
 #include "virtual_os.h"
 
@@ -39,6 +41,13 @@ void Refill() {
     virtual_os::Record("refill " + std::to_string(g_currentSetout) + " at " +
                        std::to_string(virtual_os::Elapsed().count()));
     os::PlatformSleep(100);
+}
+
+// Nothing is ever pending here: the pass's cost is counted without a take-back.
+void ContinueTakeBack() {}
+
+void Undo() {
+    virtual_os::Record("undo");
 }
 
 }  // namespace pantrix
