@@ -191,7 +191,8 @@ extern "C" __declspec(dllexport) void LoaderStart() {
                 Put(line.s, ")");
             }
         }
-        if (module != nullptr && mode != standin::CallLoad::No) {
+        if (module != nullptr &&
+            (mode == standin::CallLoad::Keep || mode == standin::CallLoad::Unload)) {
             CallLoad(module, path, mode);
         }
     } while (FindNextFileA(search, &found));

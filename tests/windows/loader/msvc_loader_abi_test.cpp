@@ -175,14 +175,15 @@ constexpr Layout kLibraryExtraMember{
     "library_extra_member", STANDIN_LOADER_LIBRARY_EXTRA_MEMBER_DLL, 256, 8, 24, 264};
 #endif
 
-INSTANTIATE_TEST_SUITE_P(Layouts, MsvcLoader,
-                         testing::Values(kStringStream, kOStringStream, kExtraMember
+const Layout kLayouts[] = {kStringStream,        kOStringStream,
+                           kExtraMember,
 #if defined(STANDIN_LOADER_LIBRARY_DLL)
-                                         ,
-                                         kLibraryStringStream, kLibraryOStringStream,
-                                         kLibraryExtraMember
+                           kLibraryStringStream, kLibraryOStringStream,
+                           kLibraryExtraMember
 #endif
-                                         ),
+};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, MsvcLoader, testing::ValuesIn(kLayouts),
                          [](const testing::TestParamInfo<Layout>& layout) {
                              return std::string(layout.param.name);
                          });
