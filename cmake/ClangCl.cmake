@@ -1,8 +1,9 @@
 # Building code with Microsoft's C++ ABI next to the mingw toolchain: clang-cl compiles against
-# the shims of tools/msvc-abi/include and Wine's CRT and Windows headers (and, where asked for and
-# at hand, MSVC's standard library headers before them); lld-link links against import libraries made from Wine's runtime DLLs (msvcp140.dll,
-# vcruntime140.dll, ucrtbase.dll, kernel32.dll) with tools/msvc-abi/dll_entry.cpp as the entry.
-# CMake's own toolchain stays mingw, so everything here is custom commands.
+# the shims of tools/msvc-abi/include and Wine's CRT and Windows headers (and, where a compile asks
+# for them and they are at hand, MSVC's standard library headers before those); lld-link links
+# against import libraries made from Wine's runtime DLLs (msvcp140.dll, vcruntime140.dll,
+# ucrtbase.dll, kernel32.dll) with tools/msvc-abi/dll_entry.cpp as the entry. CMake's own toolchain
+# stays mingw, so everything here is custom commands.
 
 # MSVC's standard library headers are optional: without them the stand-in loader is built from
 # declarations of its own (tools/loader). With them, the build also compiles src/ as MSVC code and
