@@ -250,12 +250,10 @@ class MsvcLoaderBuilds : public testing::TestWithParam<std::pair<Layout, Layout>
                 facts.levelAt.push_back(at);
             }
         }
-        // The stream starts at the istream part (stringstream) or the ostream part: each has a
-        // virtual base pointer first.
-        const std::size_t stream =
-            layout.ostreamOffset >= 16 ? layout.ostreamOffset - 16 : layout.ostreamOffset;
+        // The stream begins with its istream part (stringstream) or its ostream part: each starts
+        // with a virtual base pointer.
         std::int32_t toIos = 0;
-        for (std::size_t at : {stream, layout.ostreamOffset}) {
+        for (std::size_t at : {layout.streamOffset, layout.ostreamOffset}) {
             std::uintptr_t table;
             std::memcpy(&table, storage + at, sizeof table);
             std::int32_t entries[2] = {};
