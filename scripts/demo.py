@@ -70,9 +70,18 @@ class LogView:
         """Shows lines until `text` has been logged, after the line last waited for or from
         line `after` on; its index."""
         start = self.searched if after is None else after
-        deadline = time.monotonic() + timeout
+        began = time.monotonic()
+        deadline = began + timeout
+        quiet_since = began
         while True:
+            shown = self.shown
             texts = self.show_new()
+            now = time.monotonic()
+            if self.shown != shown:
+                quiet_since = now
+            elif now - quiet_since >= 20:
+                say(f"  (waiting for {text!r}: {now - began:.0f} s so far)")
+                quiet_since = now
             if text in texts[start:]:
                 self.searched = texts.index(text, start) + 1
                 return self.searched - 1

@@ -6,14 +6,26 @@
 //   default                     std::stringstream s; LogLevel level;
 //   STANDIN_LOG_OSTRINGSTREAM   std::ostringstream s; LogLevel level;
 //   STANDIN_LOG_EXTRA_MEMBER    std::int64_t id; std::stringstream s; LogLevel level;
+//
+// The streams are the stand-in's own over Microsoft's stream classes (log_stream.h), or, with
+// STANDIN_MSVC_LIBRARY, those of Microsoft's library headers: both builds must lay LOG out alike.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
+
+#if defined(STANDIN_MSVC_LIBRARY)
 #include <sstream>
+namespace standin {
+using StringStream = std::stringstream;
+using OStringStream = std::ostringstream;
+}  // namespace standin
+#else
+#include "log_stream.h"
+#endif
 
 namespace loader {
 
-enum LogLevel : std::int32_t { Debug = 0, Info = 1, Warn = 2, Error = 3 };
+enum LogLevel : int32_t { Debug = 0, Info = 1, Warn = 2, Error = 3 };
 
 // The running host's version text, e.g. "410918"; a null pointer when LOADER_NULL_VERSION=1.
 __declspec(dllexport) extern const char* const GameVersion;
@@ -30,12 +42,12 @@ class LOG {
     LOG& operator=(const LOG&) = delete;
 
 #if defined(STANDIN_LOG_EXTRA_MEMBER)
-    std::int64_t id;
+    int64_t id;
 #endif
 #if defined(STANDIN_LOG_OSTRINGSTREAM)
-    std::ostringstream s;
+    standin::OStringStream s;
 #else
-    std::stringstream s;
+    standin::StringStream s;
 #endif
     LogLevel level;
 };

@@ -1,66 +1,72 @@
 #include "log_format.h"
 
-#include <charconv>
-#include <cstdio>
-#include <ctime>
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
 
 namespace standin {
 
-std::string GameVersionFrom(const char* environmentValue) {
-    return environmentValue != nullptr ? std::string(environmentValue)
-                                       : std::string(kDefaultGameVersion);
+const char* GameVersionFrom(const char* environmentValue) {
+    return environmentValue != nullptr ? environmentValue : kDefaultGameVersion;
 }
 
-std::int32_t MinLogLevelFrom(const char* environmentValue) {
+int32_t MinLogLevelFrom(const char* environmentValue) {
     if (environmentValue == nullptr) {
         return 0;
     }
-    std::string_view text(environmentValue);
-    std::int32_t level = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), level);
-    if (error != std::errc() || end != text.data() + text.size()) {
+    const char* at = environmentValue;
+    const bool negative = *at == '-';
+    if (negative) {
+        ++at;
+    }
+    if (*at == '\0') {
         return 0;
     }
-    return level;
+    int64_t magnitude = 0;
+    for (; *at != '\0'; ++at) {
+        if (*at < '0' || *at > '9') {
+            return 0;
+        }
+        magnitude = magnitude * 10 + (*at - '0');
+        if (magnitude > int64_t{INT32_MAX} + 1) {
+            return 0;
+        }
+    }
+    const int64_t value = negative ? -magnitude : magnitude;
+    return value > INT32_MAX ? 0 : static_cast<int32_t>(value);
 }
 
 bool NullVersionFrom(const char* environmentValue) {
-    return environmentValue != nullptr && std::string_view(environmentValue) == "1";
+    return environmentValue != nullptr && strcmp(environmentValue, "1") == 0;
 }
 
-std::optional<CallLoad> CallLoadFrom(const char* environmentValue) {
-    const std::string_view text = environmentValue != nullptr ? environmentValue : "";
-    if (text.empty()) {
+CallLoad CallLoadFrom(const char* environmentValue) {
+    if (environmentValue == nullptr || *environmentValue == '\0') {
         return CallLoad::No;
     }
-    if (text == "keep") {
+    if (strcmp(environmentValue, "keep") == 0) {
         return CallLoad::Keep;
     }
-    if (text == "unload") {
+    if (strcmp(environmentValue, "unload") == 0) {
         return CallLoad::Unload;
     }
-    return std::nullopt;
+    return CallLoad::Refused;
 }
 
-std::string FormatLogLine(std::chrono::system_clock::time_point when, std::int32_t level,
-                          std::string_view text) {
-    using namespace std::chrono;
-    const auto millis = duration_cast<milliseconds>(when.time_since_epoch()) % 1000;
-    const std::time_t seconds = system_clock::to_time_t(when);
-    std::tm local{};
+size_t FormatLinePrefix(char (&out)[kLinePrefixSize], int64_t unixMilliseconds, int32_t level) {
+    const time_t seconds = static_cast<time_t>(unixMilliseconds / 1000);
+    const int millis = static_cast<int>(unixMilliseconds % 1000);
+    tm local{};
 #if defined(_WIN32)
     localtime_s(&local, &seconds);
 #else
     localtime_r(&seconds, &local);
 #endif
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%03d [%d] ",
-                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                  local.tm_min, local.tm_sec, static_cast<int>(millis.count()),
-                  static_cast<int>(level));
-    std::string line(stamp);
-    line.append(text);
-    return line;
+    const int length =
+        snprintf(out, sizeof out, "%04d-%02d-%02d %02d:%02d:%02d.%03d [%d] ", local.tm_year + 1900,
+                 local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, millis,
+                 static_cast<int>(level));
+    return length < 0 ? 0 : static_cast<size_t>(length);
 }
 
 }  // namespace standin

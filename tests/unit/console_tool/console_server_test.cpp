@@ -6,10 +6,13 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <future>
 #include <iterator>
 #include <ostream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,9 +133,17 @@ TEST(ConsoleServerTest, ShowsHostileBytesEscapedAndKeepsRunning) {
     }
 }
 
+// A log file name of this run's own (native and sanitizer runs go side by side), removed after.
+struct ScratchLog {
+    const std::string path =
+        ::testing::TempDir() + "pantrix_console_test_" + std::to_string(std::random_device{}()) +
+        "_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".log";
+    ~ScratchLog() { std::remove(path.c_str()); }
+};
+
 TEST(ConsoleServerTest, JsonOutputAndLogFile) {
-    const std::string logPath = ::testing::TempDir() + "pantrix_console_test.log";
-    std::remove(logPath.c_str());
+    const ScratchLog scratch;
+    const std::string& logPath = scratch.path;
     {
         std::ofstream earlier(logPath);
         earlier << "earlier line\n";

@@ -2,11 +2,13 @@
 // plug-in meets it: each MSVC-ABI loader.dll is loaded, its exported data read, and a LOG built
 // in plain storage through the exported constructor. Where the level lands shows the layout; a
 // write through msvcp140's basic_ostream<char>::write into the stream part must come back as the
-// line's text in loader.log once the exported destructor ran.
+// line's text in loader.log once the exported destructor ran. Where the stand-in was also built
+// against MSVC's library headers, both builds of each layout must agree.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -22,6 +24,7 @@ struct Layout {
     const char* name;
     const char* dll;  // relative to the working folder, given by the build
     std::size_t levelOffset;
+    std::size_t streamOffset;   // `s`
     std::size_t ostreamOffset;  // the basic_ostream<char> part of `s`
     std::size_t size;
 };
@@ -155,15 +158,152 @@ TEST_P(MsvcLoader, ALineWithNothingInsertedIsStillWritten) {
     EXPECT_EQ(LineAt(kEmptyLineLevel), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, MsvcLoader,
-    testing::Values(
-        // std::stringstream s; LogLevel level;  (its basic_ostream part follows the istream's)
-        Layout{"stringstream", STANDIN_LOADER_DLL, 248, 16, 256},
-        // std::ostringstream s; LogLevel level;
-        Layout{"ostringstream", STANDIN_LOADER_OSTRINGSTREAM_DLL, 232, 0, 240},
-        // std::int64_t id; std::stringstream s; LogLevel level;
-        Layout{"extra_member", STANDIN_LOADER_EXTRA_MEMBER_DLL, 256, 24, 264}),
-    [](const testing::TestParamInfo<Layout>& layout) { return std::string(layout.param.name); });
+// std::stringstream s; LogLevel level;  (its basic_ostream part follows the istream's)
+constexpr Layout kStringStream{"stringstream", STANDIN_LOADER_DLL, 248, 0, 16, 256};
+// std::ostringstream s; LogLevel level;
+constexpr Layout kOStringStream{"ostringstream", STANDIN_LOADER_OSTRINGSTREAM_DLL, 232, 0, 0, 240};
+// std::int64_t id; std::stringstream s; LogLevel level;
+constexpr Layout kExtraMember{"extra_member", STANDIN_LOADER_EXTRA_MEMBER_DLL, 256, 8, 24, 264};
+
+#if defined(STANDIN_LOADER_LIBRARY_DLL)
+// The same layouts built against MSVC's library headers.
+constexpr Layout kLibraryStringStream{
+    "library_stringstream", STANDIN_LOADER_LIBRARY_DLL, 248, 0, 16, 256};
+constexpr Layout kLibraryOStringStream{
+    "library_ostringstream", STANDIN_LOADER_LIBRARY_OSTRINGSTREAM_DLL, 232, 0, 0, 240};
+constexpr Layout kLibraryExtraMember{
+    "library_extra_member", STANDIN_LOADER_LIBRARY_EXTRA_MEMBER_DLL, 256, 8, 24, 264};
+#endif
+
+const Layout kLayouts[] = {kStringStream,        kOStringStream,
+                           kExtraMember,
+#if defined(STANDIN_LOADER_LIBRARY_DLL)
+                           kLibraryStringStream, kLibraryOStringStream,
+                           kLibraryExtraMember
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, MsvcLoader, testing::ValuesIn(kLayouts),
+                         [](const testing::TestParamInfo<Layout>& layout) {
+                             return std::string(layout.param.name);
+                         });
+
+#if defined(STANDIN_LOADER_LIBRARY_DLL)
+
+// What one build's constructor made of plain storage, as far as a plug-in could see it.
+struct Facts {
+    std::size_t extent = 0;  // one past the last byte the constructor wrote
+    std::vector<std::size_t> levelAt;
+    // The first two entries of the virtual base table behind each virtual base pointer: the
+    // pointer's own offset, then the distance to basic_ios.
+    std::vector<std::int32_t> vbtables;
+    std::ptrdiff_t bufferAt = -1;         // basic_ios's stream buffer, from the object's start
+    std::vector<unsigned char> iosState;  // ios_base: state, flags, precision, width, arrays
+    std::uint64_t tie = 1;
+    char fill = 0;
+    std::string line;
+};
+
+// Reads 32-bit entries at an address only when the memory there is committed and readable.
+bool ReadEntries(std::uintptr_t address, std::int32_t (&entries)[2]) {
+    MEMORY_BASIC_INFORMATION region;
+    if (VirtualQuery(reinterpret_cast<const void*>(address), &region, sizeof region) == 0 ||
+        region.State != MEM_COMMIT || (region.Protect & (PAGE_READONLY | PAGE_READWRITE)) == 0) {
+        return false;
+    }
+    std::memcpy(entries, reinterpret_cast<const void*>(address), sizeof entries);
+    return true;
+}
+
+class MsvcLoaderBuilds : public testing::TestWithParam<std::pair<Layout, Layout>> {
+  protected:
+    // Loads one build in a folder of its own, builds a LOG, writes a line through msvcp140, and
+    // unloads it again, so that the two builds never share the process.
+    static void Inspect(const Layout& layout, Facts& facts) {
+        char home[MAX_PATH];
+        char path[MAX_PATH];
+        ASSERT_NE(GetCurrentDirectoryA(MAX_PATH, home), 0u);
+        ASSERT_NE(GetFullPathNameA(layout.dll, MAX_PATH, path, nullptr), 0u);
+        const std::string folder = std::string("agree-") + layout.name;
+        CreateDirectoryA(folder.c_str(), nullptr);
+        ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+        DeleteFileA("loader.log");
+        const HMODULE module = LoadLibraryA(path);
+        ASSERT_NE(module, nullptr) << path;
+        const auto construct = Export<Constructor>(module, "??0LOG@loader@@QEAA@W4LogLevel@1@@Z");
+        const auto destroy = Export<Destructor>(module, "??1LOG@loader@@QEAA@XZ");
+        const auto write = Export<Write>(
+            GetModuleHandleA("msvcp140.dll"),
+            "?write@?$basic_ostream@DU?$char_traits@D@std@@@std@@QEAAAEAV12@PEBD_J@Z");
+        ASSERT_TRUE(construct != nullptr && destroy != nullptr && write != nullptr);
+
+        alignas(16) unsigned char storage[kStorage];
+        std::memset(storage, kFill, sizeof storage);
+        construct(storage, kMarkedLevel);
+        for (std::size_t at = 0; at < kStorage; ++at) {
+            facts.extent = storage[at] != kFill ? at + 1 : facts.extent;
+        }
+        for (std::size_t at = 0; at + 4 <= kStorage; at += 4) {
+            std::int32_t value;
+            std::memcpy(&value, storage + at, 4);
+            if (value == kMarkedLevel) {
+                facts.levelAt.push_back(at);
+            }
+        }
+        // The stream begins with its istream part (stringstream) or its ostream part: each starts
+        // with a virtual base pointer.
+        std::int32_t toIos = 0;
+        for (std::size_t at : {layout.streamOffset, layout.ostreamOffset}) {
+            std::uintptr_t table;
+            std::memcpy(&table, storage + at, sizeof table);
+            std::int32_t entries[2] = {};
+            ASSERT_TRUE(ReadEntries(table, entries)) << layout.name << " vbptr at " << at;
+            facts.vbtables.insert(facts.vbtables.end(), {entries[0], entries[1]});
+            toIos = entries[1];
+        }
+        const std::size_t ios = layout.ostreamOffset + static_cast<std::size_t>(toIos);
+        ASSERT_LE(ios + 96, kStorage);
+        std::uintptr_t buffer;
+        std::memcpy(&buffer, storage + ios + 72, sizeof buffer);
+        facts.bufferAt =
+            static_cast<std::ptrdiff_t>(buffer - reinterpret_cast<std::uintptr_t>(storage));
+        facts.iosState.assign(storage + ios + 8, storage + ios + 64);
+        std::memcpy(&facts.tie, storage + ios + 80, sizeof facts.tie);
+        facts.fill = static_cast<char>(storage[ios + 88]);
+
+        const std::string text("both builds\0alike", 18);
+        write(storage + layout.ostreamOffset, text.data(), static_cast<std::int64_t>(text.size()));
+        destroy(storage);
+        facts.line = LineAt(kMarkedLevel);
+        FreeLibrary(module);
+        SetCurrentDirectoryA(home);
+    }
+};
+
+TEST_P(MsvcLoaderBuilds, OwnDeclarationsAndTheLibraryHeadersBuildTheSameObject) {
+    Facts own;
+    Facts library;
+    ASSERT_NO_FATAL_FAILURE(Inspect(GetParam().first, own));
+    ASSERT_NO_FATAL_FAILURE(Inspect(GetParam().second, library));
+    EXPECT_EQ(own.extent, library.extent);
+    EXPECT_EQ(own.levelAt, library.levelAt);
+    EXPECT_EQ(own.vbtables, library.vbtables);
+    EXPECT_EQ(own.bufferAt, library.bufferAt);
+    EXPECT_EQ(own.iosState, library.iosState);
+    EXPECT_EQ(own.tie, library.tie);
+    EXPECT_EQ(own.fill, library.fill);
+    EXPECT_EQ(own.line, library.line);
+    EXPECT_EQ(own.line, std::string("both builds\0alike", 18));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, MsvcLoaderBuilds,
+                         testing::Values(std::pair{kStringStream, kLibraryStringStream},
+                                         std::pair{kOStringStream, kLibraryOStringStream},
+                                         std::pair{kExtraMember, kLibraryExtraMember}),
+                         [](const testing::TestParamInfo<std::pair<Layout, Layout>>& pair) {
+                             return std::string(pair.param.first.name);
+                         });
+
+#endif
 
 }  // namespace
