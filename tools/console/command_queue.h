@@ -1,0 +1,62 @@
+// Commands on their way to the plug-in, typed or from "send": they wait their turn, go out one at
+// a time, and the programs that sent them hear what became of them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <asio.hpp>
+
+#include "command_pacing.h"
+#include "connections.h"
+#include "console_server.h"
+#include "control_session.h"
+#include "plugin_port.h"
+
+namespace pantrix::tool {
+
+class CommandQueue {
+  public:
+    CommandQueue(asio::io_context& context, const ConsoleOptions& options,
+                 const ConsoleOutput& output, PluginPort& plugin);
+
+    /// A typed command; it is never turned away, since the player sees it go out.
+    void AddTyped(std::string wire);
+    /// The request line of a "send" program.
+    void Offer(const std::shared_ptr<ControlSession>& session, std::string_view line);
+    /// The program of a session has closed its connection.
+    void SenderGone(std::uint64_t id);
+    /// Each whole report, in order; settles the command in flight when the report shows that it
+    /// has been taken.
+    CommandPacer::Verdict OnReport(std::string_view text);
+    /// Hands a report's JSON line to the programs whose command has gone out.
+    void ShareReport(const std::string& json);
+    /// Writes the next command if none is in flight.
+    void Pump();
+    /// The plug-in has gone: nothing waiting will be sent.
+    void PluginGone();
+    void Stop();
+
+  private:
+    void Status(const std::string& text) const;
+    void FlightOver(const QueuedCommand& command);
+    std::shared_ptr<ControlSession> SessionOf(std::uint64_t origin);
+
+    const ConsoleOptions& options_;
+    const ConsoleOutput& output_;
+    PluginPort& plugin_;
+    asio::steady_timer answerTimer_;
+    CommandPacer pacer_;
+    std::uint64_t flights_ = 0;  // commands put on the wire
+    // Sessions whose command waits or is in flight, by id.
+    std::map<std::uint64_t, std::weak_ptr<ControlSession>> senders_;
+    std::vector<std::weak_ptr<ControlSession>> watchers_;
+    RunOfEvents dropped_;
+    RunOfEvents busy_;
+};
+
+}  // namespace pantrix::tool
