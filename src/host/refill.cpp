@@ -346,8 +346,8 @@ void RefillSetout(HostMemory& memory, std::int32_t setout) {
     }
     // From here on the last refill is this one, landed or not.
     ForgetUndo();
-    static Journal journal;  // kept off the worker's stack
-    journal = Journal();
+    static Journal journal;  // kept off the worker's stack; only its first `count` words are read
+    journal.count = 0;
     journal.storage = settle ? at->storage : 0;
     Writer writer{memory, journal};
     if ((settle && !WriteStorage(writer, at->storage, snapshot, plan)) ||
