@@ -268,9 +268,9 @@ bool WriteStorage(Writer& writer, Address storage, const Snapshot& snapshot,
             continue;
         }
         const auto j = static_cast<std::size_t>(left.entry);
-        // The entry as the storage pass left it: a free one, or one it emptied.
-        const ItemValue current =
-            plan.changes[j] == StorageChange::Empty ? ItemValue{0, 0} : snapshot.storage[j];
+        // The entry as the storage pass left it: a free one, one it emptied, or one whose count
+        // it brought down to 0.
+        const ItemValue& current = plan.storage[j];
         if (!writer.Entry(Part::Storage, storage + j * sizeof(ItemEntry), current,
                           ItemValue{left.id, left.balance})) {
             return false;
