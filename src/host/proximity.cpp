@@ -8,7 +8,6 @@
 #include "host/host_addresses.h"
 #include "host/memory_map.h"
 #include "host/refill.h"
-#include "loader/log.h"
 
 namespace pantrix {
 namespace {
@@ -55,7 +54,7 @@ bool IsNearSupplyPoint() {
     const std::optional<std::uint32_t> stageId =
         stageIdAddress ? memory.ReadU32(*stageIdAddress) : std::nullopt;
     if (!stageId) {
-        LogInfo("[Pantrix] Current stage not readable, refill skipped");
+        Report("[Pantrix] Current stage not readable, refill skipped");
         return false;
     }
     g_hostAddresses.StageIdAddress = *stageIdAddress;
@@ -67,7 +66,7 @@ bool IsNearSupplyPoint() {
     if (!points.empty()) {
         const std::optional<Address> position = ResolveChain(memory, playerAnchor, kPositionChain);
         if (!position) {
-            LogInfo("[Pantrix] Player position not readable, refill skipped");
+            Report("[Pantrix] Player position not readable, refill skipped");
             return false;
         }
         g_hostAddresses.PositionAddress = *position;
@@ -76,7 +75,7 @@ bool IsNearSupplyPoint() {
             // Read again for each point: the host moves the player meanwhile.
             const std::optional<Position> player = ReadPosition(memory, *position);
             if (!player) {
-                LogInfo("[Pantrix] Player position not readable, refill skipped");
+                Report("[Pantrix] Player position not readable, refill skipped");
                 return false;
             }
             if (InReach(*player, point, range)) {

@@ -268,9 +268,9 @@ bool WriteStorage(Writer& writer, Address storage, const Snapshot& snapshot,
             continue;
         }
         const auto j = static_cast<std::size_t>(left.entry);
-        // The entry as the storage pass left it: a free one, or one it emptied.
-        const ItemValue current =
-            plan.changes[j] == StorageChange::Empty ? ItemValue{0, 0} : snapshot.storage[j];
+        // The entry as the storage pass left it: a free one, one it emptied, or one whose count
+        // it brought down to 0.
+        const ItemValue& current = plan.storage[j];
         if (!writer.Entry(Part::Storage, storage + j * sizeof(ItemEntry), current,
                           ItemValue{left.id, left.balance})) {
             return false;
@@ -346,8 +346,8 @@ void RefillSetout(HostMemory& memory, std::int32_t setout) {
     }
     // From here on the last refill is this one, landed or not.
     ForgetUndo();
-    static Journal journal;  // kept off the worker's stack
-    journal = Journal();
+    static Journal journal;  // kept off the worker's stack; only its first `count` words are read
+    journal.count = 0;
     journal.storage = settle ? at->storage : 0;
     Writer writer{memory, journal};
     if ((settle && !WriteStorage(writer, at->storage, snapshot, plan)) ||

@@ -2,6 +2,7 @@
 // compare-and-exchange against exactly what it wrote.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +42,12 @@ struct Journal {
     Address storage = 0;  // where storage lies, 0 when the run did not settle storage
 
     void Add(const JournalWord& word) { words[count++] = word; }
+    // Copies only the words in use (a journal is 10 KB, a refill writes a few dozen words).
+    void CopyFrom(const Journal& other) {
+        std::copy_n(other.words.begin(), other.count, words.begin());
+        count = other.count;
+        storage = other.storage;
+    }
 };
 
 // An entry's id and count as one 8-byte word, id in the low half (little-endian).

@@ -203,7 +203,7 @@ void Drop() {
 
 void TakeBack(HostMemory& memory, const Journal& journal, Stopped stopped, bool undo,
               Address slotRecord) {
-    g_state.journal = journal;
+    g_state.journal.CopyFrom(journal);
     g_state.done.fill(false);
     g_state.residual = BalanceTable();
     g_state.stopped = stopped;

@@ -76,7 +76,7 @@ void UndoLastRefill(HostMemory& memory) {
 
     // The undo's own stores, so that an undo cut off partway is itself taken back.
     static Journal undone;  // kept off the worker's stack
-    undone = Journal();
+    undone.count = 0;
     undone.storage = g_undo.journal.storage;
     for (std::size_t k = g_undo.journal.count; k-- > 0;) {
         const JournalWord& word = g_undo.journal.words[k];
@@ -100,7 +100,7 @@ void UndoLastRefill(HostMemory& memory) {
 void KeepForUndo(const Journal& journal, Address slotRecord, std::int32_t setout,
                  const std::string& name) {
     g_undo.held = true;
-    g_undo.journal = journal;
+    g_undo.journal.CopyFrom(journal);
     g_undo.slotRecord = slotRecord;
     g_undo.setout = setout;
     g_undo.name = name;

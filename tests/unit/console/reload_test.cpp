@@ -16,6 +16,7 @@
 #include "config/supply_points.h"
 #include "console/commands.h"
 #include "console/link.h"
+#include "host/undo.h"
 #include "recording_loader.h"
 
 namespace {
@@ -37,6 +38,8 @@ namespace pantrix {
 void Refill() {
     g_refillsSaw.push_back(ReadFile("nativePC/plugins/PantrixLastSet.log"));
 }
+
+void Undo() {}
 
 }  // namespace pantrix
 

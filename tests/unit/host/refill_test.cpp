@@ -453,3 +453,25 @@ TEST_F(GameTest, NoStockNeedsNoStorage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A storage count the refill brings down to 0 frees its entry, and a new item takes that entry
+// in the same refill: the new item's store expects the entry as the storage pass left it.
+TEST_F(GameTest, ANewItemTakesTheEntryTheStoragePassBroughtToZero) {
+    pantrix::g_currentSetout = 2;
+    game_.SetSetoutName(2, "Ammo");
+    game_.SetSetoutItem(2, 0, {11, 3});
+    game_.SetCarried(1, {12, 4});
+    game_.SetStorage(0, {11, 3});
+    game_.SetStorage(1, {13, 1});
+
+    pantrix::Refill();
+
+    EXPECT_EQ(testing_loader::Texts().back(), "[Pantrix] Pantrix form Set2 [Ammo]");
+    EXPECT_EQ(game_.Storage(0), (sim_game::Item{12, 4}));
+    EXPECT_EQ(game_.Carried(0), (sim_game::Item{11, 3}));
+    EXPECT_EQ(game_.Carried(1), sim_game::Item{});
+}
+
+}  // namespace
