@@ -1,5 +1,6 @@
 // The simulated host's control channel: one command per line in, one JSON reply per line out.
-// Parsing is portable; carrying a command out is in main_windows.cpp. README.md lists the commands.
+// Parsing is portable; carrying a command out is in execute_windows.cpp, the reply lines are in
+// reply.h. README.md lists the commands.
 #pragma once
 
 #include <array>
@@ -9,8 +10,6 @@
 #include <string_view>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "host/memory_map.h"
 
@@ -135,15 +134,5 @@ struct Parsed {
 
 // Parses one line (a trailing "\r" is ignored). Lists are checked against the host's sizes.
 Parsed ParseCommand(std::string_view line);
-
-// Reply lines: every one is a JSON object on one line starting with {"ok":, so a driver can tell
-// them from the stand-in loader's log lines, which start with a date. OkReply adds the members of
-// `fields` (an object) after "ok".
-std::string OkReply(const nlohmann::json& fields);
-std::string ErrorReply(std::string_view error);
-
-// Host bytes as a JSON-safe string: each byte becomes the code point of the same value.
-std::string BytesAsText(std::string_view bytes);
-std::string Hex(const unsigned char* bytes, std::size_t size);
 
 }  // namespace hostsim
