@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -45,26 +47,40 @@ struct TakeBackState {
 
 TakeBackState g_state;
 
-// A count the game changed since the store keeps the game's change and loses the store's own.
-WordOutcome RestoreCount(HostMemory& memory, const JournalWord& word) {
-    const auto before = static_cast<std::uint32_t>(word.before);
-    const auto written = static_cast<std::uint32_t>(word.written);
-    ExchangeResult<std::uint32_t> result = memory.CompareExchangeU32(word.address, written, before);
+// A count the game changed since the store keeps the game's change and loses the store's own. A
+// count that would fall below zero (the game used up what the store had added) stays at zero:
+// the entry then holds that many too many, and storage makes up for them.
+WordOutcome RestoreCount(HostMemory& memory, const JournalWord& word, BalanceTable& residual) {
+    const auto before = static_cast<std::int32_t>(word.before);
+    const auto written = static_cast<std::int32_t>(word.written);
+    ExchangeResult<std::uint32_t> result = memory.CompareExchangeU32(
+        word.address, static_cast<std::uint32_t>(written), static_cast<std::uint32_t>(before));
     bool changed = false;
+    std::int64_t excess = 0;
     for (int tries = 1; result.outcome == Exchange::Changed && tries < kExchangeTries; ++tries) {
         changed = true;
-        result = memory.CompareExchangeU32(word.address, result.seen,
-                                           result.seen + before - written);  // wraps as the host's
+        const std::int64_t target =
+            std::int64_t{static_cast<std::int32_t>(result.seen)} + before - written;
+        excess = target < 0 ? -target : 0;
+        result =
+            memory.CompareExchangeU32(word.address, result.seen,
+                                      static_cast<std::uint32_t>(std::clamp<std::int64_t>(
+                                          target, 0, std::numeric_limits<std::int32_t>::max())));
     }
     if (result.outcome != Exchange::Swapped) {
         return WordOutcome::Failed;
+    }
+    if (excess > 0) {
+        if (const std::optional<std::uint32_t> id = memory.ReadU32(word.address - kItemCount)) {
+            residual.Add(*id, static_cast<std::int32_t>(excess));
+        }
     }
     return changed ? WordOutcome::GamesNow : WordOutcome::Restored;
 }
 
 WordOutcome RestoreWord(HostMemory& memory, const JournalWord& word, BalanceTable& residual) {
     if (word.kind == WordKind::Count) {
-        return RestoreCount(memory, word);
+        return RestoreCount(memory, word, residual);
     }
     const ExchangeResult<std::uint64_t> result =
         memory.CompareExchangeU64(word.address, word.written, word.before);

@@ -232,6 +232,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {{A, -1}},
                    Item{kCountOnly, 1},
                    kTailFailed},
+        // The player uses up more A than the refill added: the count stays at 0, not below,
+        // and storage gives up the rest.
+        ChangeCase{"CarriedCountUsedUpAfter",
+                   [](const SimGame& g) { return g.CarriedEntry(0) + 4; },
+                   When::AfterItsStore,
+                   Item{kCountOnly, 0},
+                   {{A, -5}},
+                   Item{kCountOnly, 0},
+                   kTailFailed},
         // A carried entry that changes item, G to E: the player uses one of what it holds,
         // before the id store, or between the id store and the count store.
         ChangeCase{"CarriedIdBefore",
