@@ -6,25 +6,22 @@
 #include "config/file_text.h"
 #include "config/files.h"
 #include "config/json_problems.h"
+#include "host/memory_map.h"
 #include "loader/log.h"
 
 namespace pantrix {
 
 nlohmann::json g_supplyPointList;
 
+std::string StageKey(std::uint32_t stageId) {
+    return "stg" + std::to_string(stageId) + "Camp";
+}
+
 namespace {
 
 using nlohmann::json;
 
 constexpr const char* kProblem = "[Pantrix] StageCoordList.json: ";
-
-// The only stages the proximity rule looks up.
-constexpr std::uint32_t kFirstStage = 101;
-constexpr std::uint32_t kLastStage = 199;
-
-std::string StageKey(std::uint32_t stageId) {
-    return "stg" + std::to_string(stageId) + "Camp";
-}
 
 std::optional<SupplyPoint> PointFrom(const json& point) {
     if (!point.is_array() || point.size() < 3) {
@@ -95,7 +92,8 @@ std::optional<json> ReadSupplyPointList(const std::filesystem::path& pluginsFold
             firstKey = key;
         }
     };
-    for (std::uint32_t stage = kFirstStage; stage <= kLastStage; ++stage) {
+    for (std::uint32_t stage = host_map::kFirstCampStage; stage <= host_map::kLastCampStage;
+         ++stage) {
         const std::string key = StageKey(stage);
         const auto member = list.find(key);
         if (member == list.end()) {

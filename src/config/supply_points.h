@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +19,9 @@ struct SupplyPoint {
     float y;
     float z;
 };
+
+// The list's member name for a stage: "stg" + id + "Camp".
+std::string StageKey(std::uint32_t stageId);
 
 // The supply points of a stage (key "stg" + id + "Camp"): an array member in array order, an
 // object member in byte-wise order of its member names. None when `list` is not an object, the

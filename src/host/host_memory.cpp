@@ -2,12 +2,7 @@
 
 #include <cstring>
 
-#include "host/host_addresses.h"
-
 namespace pantrix {
-
-HostAddresses g_hostAddresses;
-
 namespace {
 HostMemory* g_memory = nullptr;
 }  // namespace

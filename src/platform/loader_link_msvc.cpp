@@ -14,6 +14,7 @@
 
 #include "platform/loader_link.h"
 #include "platform/log_object_layout.h"
+#include "platform/module_imports_windows.h"
 
 // loader.dll's exports under local names. A constructor and a non-virtual destructor take the
 // object in the first argument register, exactly as a plain function with a pointer argument.
@@ -34,18 +35,32 @@ using OstreamWrite = void* (*)(void* stream, const char* data, std::int64_t coun
 // Where the log goes when the loader's own cannot be written safely.
 constexpr char kFallbackLog[] = "nativePC/plugins/Pantrix.log";
 
-// The loader's stream belongs to the runtime the loader was built with: use that copy, already in
-// the process, and never load one of our own.
-OstreamWrite LoaderRuntimeWrite() {
-    static const OstreamWrite write = []() -> OstreamWrite {
-        const HMODULE runtime = GetModuleHandleW(L"msvcp140.dll");
-        if (runtime == nullptr) {
-            return nullptr;
+// The loader's stream belongs to the runtime the loader was built with: the msvcp140.dll that
+// loader.dll imports, already in the process. Pantrix never loads a copy of its own, and writes
+// into no stream of a loader that does not use msvcp140.dll (a static runtime, another library):
+// msvcp140's code on such a stream would work on data it does not own.
+struct LoaderRuntime {
+    OstreamWrite write = nullptr;
+    const char* missing = nullptr;  // why write is null
+};
+
+const LoaderRuntime& Runtime() {
+    static const LoaderRuntime runtime = []() -> LoaderRuntime {
+        const void* loader =
+            ModuleHolding(reinterpret_cast<const void*>(&pantrix_loader_LOG_construct));
+        if (!ModuleImports(loader, "msvcp140.dll")) {
+            return {nullptr, "The loader does not use msvcp140.dll"};
         }
-        return reinterpret_cast<OstreamWrite>(
-            reinterpret_cast<void*>(GetProcAddress(runtime, kOstreamWrite)));
+        const HMODULE dll = GetModuleHandleW(L"msvcp140.dll");
+        const auto write = dll == nullptr ? nullptr
+                                          : reinterpret_cast<OstreamWrite>(reinterpret_cast<void*>(
+                                                GetProcAddress(dll, kOstreamWrite)));
+        if (write == nullptr) {
+            return {nullptr, "msvcp140.dll is not in the game"};
+        }
+        return {write, nullptr};
     }();
-    return write;
+    return runtime;
 }
 
 std::optional<std::int32_t> ReadIfReadable(std::uint64_t address) {
@@ -108,7 +123,8 @@ void WriteLogLine(loader::LogLevel level, std::span<const std::string_view> part
 
     const std::optional<LogObjectLayout> layout = RecognizeLogObject(
         std::span<const unsigned char, kLogObjectStorage>(object), level, ReadIfReadable);
-    const OstreamWrite write = LoaderRuntimeWrite();
+    const LoaderRuntime& runtime = Runtime();
+    const OstreamWrite write = runtime.write;
     if (layout && write != nullptr) {
         for (const std::string_view part : parts) {
             std::int32_t objectLevel;
@@ -119,9 +135,9 @@ void WriteLogLine(loader::LogLevel level, std::span<const std::string_view> part
             }
         }
     } else {
-        WriteFallbackLine(layout ? "msvcp140.dll is not in the game"
-                                 : "The loader's log line has a layout Pantrix does not know",
-                          level, parts);
+        WriteFallbackLine(
+            layout ? runtime.missing : "The loader's log line has a layout Pantrix does not know",
+            level, parts);
     }
     pantrix_loader_LOG_destroy(object);
 }

@@ -8,8 +8,10 @@
 
 namespace pantrix {
 
-// Room given to the loader's constructor: twice the largest known object.
-inline constexpr size_t kLogObjectStorage = 512;
+// Room given to the loader's constructor. Far more than the known objects need (256 bytes at most),
+// so that a loader whose object is larger still builds it inside this storage, where the fill
+// check refuses it, instead of over the caller's stack.
+inline constexpr size_t kLogObjectStorage = 4096;
 
 struct LogObjectLayout {
     size_t streamPart;  // the basic_ostream<char> subobject text is written through

@@ -22,15 +22,17 @@ DWORD WINAPI RunLoad(LPVOID module) {
 // Runs under the loader lock: start Load on its own thread and never wait for it. A loader may call
 // Load itself and unload the library as soon as that returns false, while this thread is still in
 // Load: the thread holds a reference of its own (the module handle it is given). Should the thread
-// not start, that reference keeps the library loaded, which is harmless.
-extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+// not start, that reference keeps the library loaded, which is harmless. Without a reference of
+// its own the thread is given none: freeing one it never took would drop the loader's.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         HMODULE held = nullptr;
-        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                           reinterpret_cast<LPCWSTR>(reinterpret_cast<const void*>(&RunLoad)),
-                           &held);
-        HANDLE thread =
-            CreateThread(nullptr, 0, RunLoad, held != nullptr ? held : module, 0, nullptr);
+        if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                                reinterpret_cast<LPCWSTR>(reinterpret_cast<const void*>(&RunLoad)),
+                                &held)) {
+            held = nullptr;
+        }
+        HANDLE thread = CreateThread(nullptr, 0, RunLoad, held, 0, nullptr);
         if (thread != nullptr) {
             CloseHandle(thread);
         }

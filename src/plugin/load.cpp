@@ -25,11 +25,6 @@ std::thread& WorkerThread() {
 std::atomic_flag g_workerClaimed = ATOMIC_FLAG_INIT;
 
 }  // namespace
-
-bool WorkerStarted() {
-    return WorkerThread().joinable();
-}
-
 }  // namespace pantrix
 
 bool Load() {

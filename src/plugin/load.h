@@ -23,7 +23,4 @@ inline bool VersionMatches(std::string_view version) {
     return version == kRequiredHostVersion;
 }
 
-// Whether a worker has been started in this process.
-bool WorkerStarted();
-
 }  // namespace pantrix

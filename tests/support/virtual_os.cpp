@@ -1,6 +1,7 @@
 #include "virtual_os.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <map>
 
@@ -17,6 +18,8 @@ struct State {
     virtual_os::CallCounts calls;
     bool keepEvents = true;
 };
+
+std::atomic<int> g_moduleBaseQueries{0};
 
 State& S() {
     static State state;
@@ -36,9 +39,13 @@ void Advance(std::chrono::milliseconds step) {
 
 void Reset() {
     S() = State();
+    g_moduleBaseQueries = 0;
 }
 void SetModuleBase(std::uint64_t base) {
     S().moduleBase = base;
+}
+int ModuleBaseQueries() {
+    return g_moduleBaseQueries;
 }
 std::chrono::milliseconds Elapsed() {
     return S().now;
@@ -79,6 +86,7 @@ void KeepEvents(bool keep) {
 namespace pantrix::os {
 
 std::uint64_t HostModuleBase() {
+    ++g_moduleBaseQueries;
     return S().moduleBase;
 }
 

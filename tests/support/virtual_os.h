@@ -16,6 +16,9 @@ namespace virtual_os {
 void Reset();
 
 void SetModuleBase(std::uint64_t base);
+// How often the module base was asked for: a worker asks once, first thing. Safe to read from
+// another thread than the worker's.
+int ModuleBaseQueries();
 
 // Time since Reset on the virtual clock.
 std::chrono::milliseconds Elapsed();

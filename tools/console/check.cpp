@@ -14,15 +14,12 @@
 #include "config/settings.h"
 #include "config/supply_points.h"
 #include "escape.h"
+#include "host/memory_map.h"
 #include "settings_warnings.h"
 
 namespace pantrix::tool {
 
 namespace {
-
-// The proximity rule looks up these stages only.
-constexpr std::uint32_t kFirstRangeStage = 101;
-constexpr std::uint32_t kLastRangeStage = 199;
 
 std::string PathText(const std::filesystem::path& path) {
     return EscapeText(reinterpret_cast<const char*>(path.generic_u8string().c_str()));
@@ -144,8 +141,9 @@ void CheckSupplyPoints(const std::filesystem::path& folder, const ConsoleOutput&
     }
     std::vector<std::string> stages;
     std::size_t points = 0;
-    for (std::uint32_t stage = kFirstRangeStage; stage <= kLastRangeStage; ++stage) {
-        const std::string key = "stg" + std::to_string(stage) + "Camp";
+    for (std::uint32_t stage = host_map::kFirstCampStage; stage <= host_map::kLastCampStage;
+         ++stage) {
+        const std::string key = StageKey(stage);
         if (!list->contains(key)) {
             continue;
         }

@@ -48,7 +48,8 @@ TEST(Load, MismatchesLogAtLevel3AndStartNothingThenOneMatchStartsOneWorker) {
         EXPECT_EQ(testing_loader::Lines()[0].level, loader::Error);
         EXPECT_EQ(testing_loader::Lines()[0].text, "Pantrix: Wrong version");
     }
-    EXPECT_FALSE(pantrix::WorkerStarted());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(virtual_os::ModuleBaseQueries(), 0) << "a worker started on a mismatch";
     EXPECT_TRUE(virtual_os::Events().empty()) << "code page changed on a mismatch";
 
     // A match below the threshold writes nothing, yet starts the worker.
@@ -56,8 +57,8 @@ TEST(Load, MismatchesLogAtLevel3AndStartNothingThenOneMatchStartsOneWorker) {
     testing_loader::SetMinLogLevel(loader::Warn);
     testing_loader::SetGameVersion("410918");
     EXPECT_FALSE(Load());
-    EXPECT_TRUE(pantrix::WorkerStarted());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(virtual_os::ModuleBaseQueries(), 1) << "no worker started";
     EXPECT_TRUE(testing_loader::Lines().empty());
 
     // A second run passes the gate but starts no second worker and logs nothing.

@@ -3,6 +3,8 @@
 // loader::LOG has: "stringstream", "ostringstream" or "unknown".
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "loader/log.h"
+#include "platform/module_imports_windows.h"
 #include "plugin/load.h"
 #include "text_lines.h"
 
@@ -72,6 +75,22 @@ class LoaderLink : public testing::Test {
 
     std::size_t skip_ = 0;
 };
+
+// Threads of this process right now.
+int ThreadCount() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return -1;
+    }
+    int count = 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        count += entry.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
+    }
+    CloseHandle(snapshot);
+    return count;
+}
 
 // Committed private memory of the process, summed page range by page range.
 std::uint64_t CommittedPrivate() {
@@ -144,15 +163,31 @@ TEST_F(LoaderLink, ManyLinesLeaveMemoryFlat) {
     EXPECT_LT(after, before + 128 * 1024) << before << " -> " << after;
 }
 
+// The check that keeps Pantrix out of a stream whose runtime is not msvcp140.dll.
+TEST(ModuleImports, ReadsTheImportDirectoryOfAMappedModule) {
+    const void* loader = pantrix::ModuleHolding(reinterpret_cast<const void*>(
+        GetProcAddress(GetModuleHandleW(L"loader.dll"), "??1LOG@loader@@QEAA@XZ")));
+    ASSERT_EQ(loader, static_cast<const void*>(GetModuleHandleW(L"loader.dll")));
+    EXPECT_TRUE(pantrix::ModuleImports(loader, "msvcp140.dll"));
+    EXPECT_TRUE(pantrix::ModuleImports(loader, "MSVCP140.DLL"));
+    EXPECT_FALSE(pantrix::ModuleImports(loader, "msvcp140"));
+    EXPECT_FALSE(pantrix::ModuleImports(GetModuleHandleW(L"kernel32.dll"), "msvcp140.dll"));
+    EXPECT_TRUE(pantrix::ModuleImports(GetModuleHandleW(nullptr), "loader.dll"));
+    EXPECT_FALSE(pantrix::ModuleImports(nullptr, "msvcp140.dll"));
+    EXPECT_EQ(pantrix::ModuleHolding(nullptr), nullptr);
+}
+
 // Run with THARNHOLD_VERSION or LOADER_NULL_VERSION set so that the loader offers no version
 // this plug-in knows.
 TEST_F(LoaderLink, LoadRefusesAVersionItDoesNotKnow) {
+    const int threads = ThreadCount();
     EXPECT_FALSE(Load());
     const auto lines = NewLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].level, 3);
     EXPECT_EQ(lines[0].text, LayoutKnown() ? "Pantrix: Wrong version" : "");
-    EXPECT_FALSE(pantrix::WorkerStarted());
+    Sleep(50);
+    EXPECT_EQ(ThreadCount(), threads) << "a worker thread started";
 }
 
 }  // namespace

@@ -1,0 +1,7 @@
+#include "host/host_addresses.h"
+
+namespace pantrix {
+
+HostAddresses g_hostAddresses;
+
+}  // namespace pantrix
