@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/log_object_offsets.h"
 #include "text_lines.h"
 
 namespace {
@@ -33,7 +34,7 @@ void PrintTo(const Layout& layout, std::ostream* out) {
     *out << layout.name;
 }
 
-constexpr std::size_t kStorage = 512;
+constexpr std::size_t kStorage = pantrix::kLogObjectStorage;
 constexpr unsigned char kFill = 0xCD;
 // Levels no real line uses, so that each is found exactly once in storage and in the log.
 constexpr std::int32_t kMarkedLevel = 0x5EED1E7;
@@ -159,9 +160,19 @@ TEST_P(MsvcLoader, ALineWithNothingInsertedIsStillWritten) {
 }
 
 // std::stringstream s; LogLevel level;  (its basic_ostream part follows the istream's)
-constexpr Layout kStringStream{"stringstream", STANDIN_LOADER_DLL, 248, 0, 16, 256};
+constexpr Layout kStringStream{"stringstream",
+                               STANDIN_LOADER_DLL,
+                               pantrix::kStringStreamLog.level,
+                               0,
+                               pantrix::kStringStreamLog.streamPart,
+                               pantrix::kStringStreamLog.size};
 // std::ostringstream s; LogLevel level;
-constexpr Layout kOStringStream{"ostringstream", STANDIN_LOADER_OSTRINGSTREAM_DLL, 232, 0, 0, 240};
+constexpr Layout kOStringStream{"ostringstream",
+                                STANDIN_LOADER_OSTRINGSTREAM_DLL,
+                                pantrix::kOStringStreamLog.level,
+                                0,
+                                pantrix::kOStringStreamLog.streamPart,
+                                pantrix::kOStringStreamLog.size};
 // std::int64_t id; std::stringstream s; LogLevel level;
 constexpr Layout kExtraMember{"extra_member", STANDIN_LOADER_EXTRA_MEMBER_DLL, 256, 8, 24, 264};
 
