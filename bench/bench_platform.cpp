@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "loader/loader.h"
+#include "platform/loader_exports.h"
 #include "platform/os.h"
 
 namespace loader {

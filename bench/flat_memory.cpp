@@ -1,6 +1,6 @@
 #include "flat_memory.h"
 
-#include "host/memory_image.h"
+#include "platform/memory_image.h"
 
 #include <cstring>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_memory.h"
+#include "platform/host_memory.h"
 
 class FlatMemory : public pantrix::HostMemory {
   public:

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "loader/log.h"
+#include "log/log.h"
 
 int main(int argc, char** argv) {
     const int batches = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;

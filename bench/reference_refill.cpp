@@ -6,10 +6,10 @@
 
 #include "config/last_setout.h"
 #include "config/settings.h"
-#include "console/link.h"
+#include "game/memory_map.h"
 #include "host/host_addresses.h"
-#include "host/memory_map.h"
-#include "loader/log.h"
+#include "link/console_link.h"
+#include "log/log.h"
 
 namespace {
 

@@ -3,6 +3,6 @@
 // yardstick the plug-in's refill is measured against.
 #pragma once
 
-#include "host/host_memory.h"
+#include "platform/host_memory.h"
 
 void ReferenceRefill(pantrix::HostMemory& memory);

@@ -2,7 +2,7 @@
 #include "config/last_setout.h"
 #include "config/settings.h"
 #include "config/supply_points.h"
-#include "loader/log.h"
+#include "log/log.h"
 
 namespace pantrix {
 

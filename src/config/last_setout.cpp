@@ -6,8 +6,8 @@
 
 #include "config/file_text.h"
 #include "config/files.h"
-#include "host/memory_map.h"
-#include "loader/log.h"
+#include "game/memory_map.h"
+#include "log/log.h"
 
 namespace pantrix {
 

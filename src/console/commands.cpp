@@ -5,12 +5,12 @@
 
 #include "config/last_setout.h"
 #include "config/settings.h"
-#include "console/link.h"
-#include "console/socket.h"
-#include "host/memory_map.h"
+#include "game/memory_map.h"
 #include "host/refill.h"
 #include "host/undo.h"
-#include "loader/log.h"
+#include "link/console_link.h"
+#include "log/log.h"
+#include "platform/socket.h"
 
 namespace pantrix {
 void RunConsoleCommand(const ConsoleCommand& command) {

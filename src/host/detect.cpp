@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "game/memory_map.h"
 #include "host/host_addresses.h"
-#include "host/memory_map.h"
-#include "loader/log.h"
+#include "log/log.h"
 #include "platform/os.h"
 
 namespace pantrix {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "host/host_memory.h"
+#include "platform/host_memory.h"
 
 namespace pantrix {
 

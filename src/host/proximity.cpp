@@ -4,10 +4,10 @@
 
 #include "config/settings.h"
 #include "config/supply_points.h"
-#include "console/link.h"
+#include "game/memory_map.h"
 #include "host/host_addresses.h"
-#include "host/memory_map.h"
 #include "host/refill.h"
+#include "link/console_link.h"
 
 namespace pantrix {
 namespace {

@@ -10,14 +10,14 @@
 
 #include "config/last_setout.h"
 #include "config/settings.h"
-#include "console/link.h"
+#include "game/memory_map.h"
 #include "host/balance_table.h"
 #include "host/host_addresses.h"
-#include "host/memory_map.h"
 #include "host/refill_journal.h"
 #include "host/take_back.h"
 #include "host/undo.h"
-#include "loader/log.h"
+#include "link/console_link.h"
+#include "log/log.h"
 #include "platform/os.h"
 
 namespace pantrix {

@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/memory_map.h"
 #include "host/balance_table.h"
-#include "host/host_memory.h"
-#include "host/memory_map.h"
+#include "platform/host_memory.h"
 
 namespace pantrix {
 

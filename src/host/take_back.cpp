@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "console/link.h"
 #include "host/balance_table.h"
 #include "host/host_addresses.h"
+#include "link/console_link.h"
 #include "platform/os.h"
 
 namespace pantrix {

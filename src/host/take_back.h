@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "host/host_memory.h"
 #include "host/refill_journal.h"
+#include "platform/host_memory.h"
 
 namespace pantrix {
 

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "config/settings.h"
-#include "console/link.h"
+#include "game/memory_map.h"
 #include "host/host_addresses.h"
-#include "host/memory_map.h"
 #include "host/refill.h"
 #include "host/take_back.h"
+#include "link/console_link.h"
 #include "platform/os.h"
 
 namespace pantrix {

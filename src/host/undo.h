@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "host/host_memory.h"
 #include "host/refill_journal.h"
+#include "platform/host_memory.h"
 
 namespace pantrix {
 

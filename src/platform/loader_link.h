@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "loader/loader.h"
+#include "platform/loader_exports.h"
 
 namespace pantrix {
 

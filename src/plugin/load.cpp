@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "loader/log.h"
+#include "log/log.h"
 #include "platform/loader_link.h"
 #include "platform/os.h"
 #include "plugin/worker.h"

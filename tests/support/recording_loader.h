@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "loader/loader.h"
+#include "platform/loader_exports.h"
 
 namespace testing_loader {
 

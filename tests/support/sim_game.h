@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/host_memory.h"
-#include "host/memory_image.h"
-#include "host/memory_map.h"
+#include "game/memory_map.h"
+#include "platform/host_memory.h"
+#include "platform/memory_image.h"
 
 namespace sim_game {
 

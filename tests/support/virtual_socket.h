@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/socket.h"
+#include "platform/socket.h"
 
 namespace virtual_socket {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_memory.h"
+#include "platform/host_memory.h"
 
 namespace sim_game {
 

@@ -14,7 +14,7 @@
 #include "config/settings.h"
 #include "config/supply_points.h"
 #include "escape.h"
-#include "host/memory_map.h"
+#include "game/memory_map.h"
 #include "settings_warnings.h"
 
 namespace pantrix::tool {

@@ -2,7 +2,7 @@
 // executable links this file: the tests bring their own recording loader.
 #include "check_loader.h"
 
-#include "loader/loader.h"
+#include "platform/loader_exports.h"
 
 namespace {
 std::vector<std::string> g_lines;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "host/memory_map.h"
+#include "game/memory_map.h"
 
 namespace pantrix::tool {
 

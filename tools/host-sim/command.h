@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "host/memory_map.h"
+#include "game/memory_map.h"
 
 namespace hostsim {
 

@@ -7,8 +7,8 @@
 
 #include "faults.h"
 #include "flipping.h"
+#include "game/memory_map.h"
 #include "game_writes.h"
-#include "host/memory_map.h"
 #include "reply.h"
 #include "world.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
+#include "game/memory_map.h"
 #include "game_writer.h"
 #include "game_writes.h"
-#include "host/memory_map.h"
 #include "reply.h"
 #include "world.h"
 

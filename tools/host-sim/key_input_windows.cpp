@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/memory_map.h"
+#include "game/memory_map.h"
 #include "key_input.h"
 #include "reply.h"
 #include "world.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <utility>
 
-#include "host/memory_map.h"
+#include "game/memory_map.h"
 #include "reply.h"
 #include "world.h"
 

@@ -4,8 +4,8 @@
 
 #include "config/last_setout.h"
 #include "config/settings.h"
-#include "console/link.h"
 #include "host/undo.h"
+#include "link/console_link.h"
 
 namespace console_fakes {
 namespace {

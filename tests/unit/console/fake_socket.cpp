@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "console/socket.h"
 #include "console_fakes.h"
+#include "platform/socket.h"
 
 namespace fake_socket {
 namespace {

@@ -11,13 +11,13 @@
 
 #include "config/last_setout.h"
 #include "console/commands.h"
-#include "console/link.h"
-#include "console/link_wait.h"
-#include "console/reconnect.h"
-#include "console/socket.h"
 #include "console_fakes.h"
+#include "link/console_link.h"
+#include "link/link_wait.h"
+#include "link/reconnect.h"
 #include "loopback_server.h"
 #include "platform/os.h"
+#include "platform/socket.h"
 #include "recording_loader.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "config/settings.h"
 #include "config/supply_points.h"
 #include "console/commands.h"
-#include "console/link.h"
 #include "host/undo.h"
+#include "link/console_link.h"
 #include "recording_loader.h"
 
 namespace {

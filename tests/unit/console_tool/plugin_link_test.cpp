@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "console/commands.h"
-#include "console/link.h"
-#include "console/socket.h"
 #include "console_harness.h"
+#include "link/console_link.h"
+#include "platform/socket.h"
 
 namespace pantrix::tool {
 namespace {

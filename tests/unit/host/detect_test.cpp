@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "game/memory_map.h"
 #include "host/detect.h"
 #include "host/host_addresses.h"
-#include "host/memory_map.h"
 #include "recording_loader.h"
 #include "sim_game.h"
 #include "virtual_os.h"

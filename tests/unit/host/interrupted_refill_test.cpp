@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/memory_map.h"
+#include "game/memory_map.h"
 #include "host/refill.h"
 #include "host/take_back.h"
 #include "host/undo.h"

@@ -6,9 +6,9 @@
 #include <ostream>
 #include <vector>
 
-#include "host/host_memory.h"
-#include "host/memory_image.h"
-#include "host/memory_map.h"
+#include "game/memory_map.h"
+#include "platform/host_memory.h"
+#include "platform/memory_image.h"
 #include "sim_game.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/memory_map.h"
+#include "game/memory_map.h"
 #include "host/refill.h"
 #include "refill_fixture.h"
 

@@ -11,7 +11,7 @@
 
 #include "config/settings.h"
 #include "console/commands.h"
-#include "host/memory_map.h"
+#include "game/memory_map.h"
 #include "host/refill.h"
 #include "host/undo.h"
 #include "refill_fixture.h"

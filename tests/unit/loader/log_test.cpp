@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "loader/log.h"
+#include "log/log.h"
 #include "recording_loader.h"
 
 namespace {

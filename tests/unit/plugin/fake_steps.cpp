@@ -7,14 +7,14 @@
 #include "config/reconnect_setting.h"
 #include "config/settings.h"
 #include "console/commands.h"
-#include "console/link.h"
-#include "console/link_wait.h"
-#include "console/reconnect.h"
 #include "host/detect.h"
 #include "host/host_addresses.h"
 #include "host/refill.h"
 #include "host/take_back.h"
 #include "host/undo.h"
+#include "link/console_link.h"
+#include "link/link_wait.h"
+#include "link/reconnect.h"
 #include "virtual_os.h"
 
 namespace fake_steps {

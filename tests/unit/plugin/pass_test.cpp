@@ -16,8 +16,8 @@
 
 #include "config/last_setout.h"
 #include "config/settings.h"
-#include "console/link.h"
-#include "console/link_wait.h"
+#include "link/console_link.h"
+#include "link/link_wait.h"
 #include "plugin/worker.h"
 #include "recording_loader.h"
 #include "virtual_os.h"

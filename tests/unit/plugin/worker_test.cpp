@@ -3,9 +3,9 @@
 
 #include "config/last_setout.h"
 #include "config/settings.h"
-#include "console/link.h"
 #include "fake_steps.h"
 #include "host/host_addresses.h"
+#include "link/console_link.h"
 #include "plugin/worker.h"
 #include "recording_loader.h"
 #include "virtual_os.h"

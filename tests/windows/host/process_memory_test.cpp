@@ -8,8 +8,8 @@
 #include <cstring>
 #include <ostream>
 
-#include "host/guarded_access_windows.h"
-#include "host/host_memory.h"
+#include "platform/guarded_access_windows.h"
+#include "platform/host_memory.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "loader/log.h"
+#include "log/log.h"
 #include "platform/module_imports_windows.h"
 #include "plugin/load.h"
 #include "text_lines.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "loader/loader.h"
+#include "platform/loader_exports.h"
 #include "platform/loader_link.h"
 
 namespace pantrix {

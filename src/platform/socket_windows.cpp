@@ -5,7 +5,7 @@
 
 #include <climits>
 
-#include "console/socket.h"
+#include "platform/socket.h"
 
 namespace pantrix::net {
 namespace {

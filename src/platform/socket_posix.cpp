@@ -10,7 +10,7 @@
 
 #include <cerrno>
 
-#include "console/socket.h"
+#include "platform/socket.h"
 
 namespace pantrix::net {
 namespace {

@@ -1,6 +1,6 @@
 #if defined(_WIN32)
 
-#include "host/guarded_access_windows.h"
+#include "platform/guarded_access_windows.h"
 
 #include <windows.h>
 

@@ -1,9 +1,9 @@
-#include "console/reconnect.h"
+#include "link/reconnect.h"
 
-#include "console/link.h"
-#include "console/socket.h"
-#include "loader/log.h"
+#include "link/console_link.h"
+#include "log/log.h"
 #include "platform/os.h"
+#include "platform/socket.h"
 
 namespace pantrix {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/memory_image.h"
+#include "platform/memory_image.h"
 
 #include <cstring>
 

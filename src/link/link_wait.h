@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "console/link.h"
+#include "link/console_link.h"
 
 namespace pantrix {
 

@@ -1,7 +1,7 @@
-#include "console/link_wait.h"
+#include "link/link_wait.h"
 
-#include "console/socket.h"
 #include "platform/os.h"
+#include "platform/socket.h"
 
 namespace pantrix {
 

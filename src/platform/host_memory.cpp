@@ -1,4 +1,4 @@
-#include "host/host_memory.h"
+#include "platform/host_memory.h"
 
 #include <cstring>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_memory.h"
+#include "platform/host_memory.h"
 
 namespace pantrix {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/socket.h"
 #include "platform/os.h"
+#include "platform/socket.h"
 
 namespace pantrix {
 

@@ -1,7 +1,7 @@
-#include "console/link.h"
+#include "link/console_link.h"
 
-#include "console/socket.h"
-#include "loader/log.h"
+#include "log/log.h"
+#include "platform/socket.h"
 
 namespace pantrix {
 

@@ -16,8 +16,8 @@
 #include <optional>
 #include <string>
 
-#include "host/guarded_access_windows.h"
-#include "host/host_memory.h"
+#include "platform/guarded_access_windows.h"
+#include "platform/host_memory.h"
 
 namespace pantrix {
 namespace {
