@@ -225,6 +225,12 @@ class Live:
         self.test.assertEqual(entries(now["carried"]), entries(chosen["items"]))
         self.test.assertEqual(now["tail"], chosen["tail"])
 
+    def expect_refused(self, line, first=()):
+        """`first` lines, then a refill refused with `line`, which the console program is shown
+        too."""
+        self.log.take(*first, line)
+        self.wire.expect(line)
+
     def expect_reload(self, lines):
         self.wire.expect(RELOAD)
         self.log.take(RELOAD, *lines)
@@ -310,17 +316,17 @@ class MemoryFaults(unittest.TestCase):
             # Save data freed for good: every refill is refused, every command still served.
             game.cmd("break savedata free")
             live.tap(END)
-            live.log.take(SAVE_UNREADABLE)
+            live.expect_refused(SAVE_UNREADABLE)
             live.send(b"pantrix set 1")
-            live.log.take(changed_to(1), SAVE_UNREADABLE)
+            live.expect_refused(SAVE_UNREADABLE, first=[changed_to(1)])
             live.assert_last_setout_file(1)
             live.tap(HOME)
-            live.log.take(SAVE_UNREADABLE)
+            live.expect_refused(SAVE_UNREADABLE)
             live.assert_last_setout_file(0)
             live.send(b"pantrix default")
-            live.log.take(changed_to_default(0), SAVE_UNREADABLE)
+            live.expect_refused(SAVE_UNREADABLE, first=[changed_to_default(0)])
             live.send(b"pantrix again")
-            live.log.take(invalid_command(0), SAVE_UNREADABLE)
+            live.expect_refused(SAVE_UNREADABLE, first=[invalid_command(0)])
             live.send(b"pantrix reload")
             live.expect_reload([DEFAULT_500, last_setout_line(0)])
             self.assertFalse(game.cmd("read carried", check=False)["ok"])
@@ -337,10 +343,10 @@ class MemoryFaults(unittest.TestCase):
         game.cmd(f"break {fault.damage}")
 
         live.send(f"pantrix set {setout}".encode())
-        live.log.take(changed_to(setout), fault.line)
+        live.expect_refused(fault.line, first=[changed_to(setout)])
         live.assert_last_setout_file(setout)
         live.tap(END)
-        live.log.take(fault.line)
+        live.expect_refused(fault.line)
         live.send(b"pantrix reload")
         live.expect_reload([DEFAULT_500, last_setout_line(setout)])
         live.assert_host_runs()
@@ -369,10 +375,10 @@ class SaveDataLinkNulled(unittest.TestCase):
             game.cmd("break savedata-link null")
 
             live.tap(END)
-            live.log.take(SAVE_UNREADABLE)
+            live.expect_refused(SAVE_UNREADABLE)
             for setout in range(80):
                 live.send(f"pantrix set {setout}".encode())
-                live.log.take(changed_to(setout), SAVE_UNREADABLE)
+                live.expect_refused(SAVE_UNREADABLE, first=[changed_to(setout)])
             live.send(b"pantrix reload")
             live.expect_reload([last_setout_line(79)])
             live.assert_host_runs()

@@ -45,7 +45,7 @@ void CommandQueue::Offer(const std::shared_ptr<ControlSession>& session, std::st
     if (command.action == Command::Action::Refuse) {
         problem = command.text;
     } else if (command.action != Command::Action::Send) {
-        problem = "only commands for the plug-in can be sent: set N, default, reload, refill";
+        problem = "only commands for the plug-in can be sent: set N, default, reload, refill, undo";
     } else if (!plugin_.Connected()) {
         problem = "the plug-in is not connected to this console";
     } else if (pacer_.Full()) {
