@@ -12,9 +12,11 @@
 #include <fstream>
 #include <mutex>
 
+#include "platform/guarded_access_windows.h"
 #include "platform/loader_link.h"
 #include "platform/log_object_layout.h"
 #include "platform/module_imports_windows.h"
+#include "platform/page_access_windows.h"
 
 // loader.dll's exports under local names. A constructor and a non-virtual destructor take the
 // object in the first argument register, exactly as a plain function with a pointer argument.
@@ -63,20 +65,16 @@ const LoaderRuntime& Runtime() {
     return runtime;
 }
 
+// Reads outside the loader's object (its virtual base table): the pages are checked first, and
+// the load is the guarded one, which fails instead of faulting once the worker has set guarded
+// loads up.
 std::optional<std::int32_t> ReadIfReadable(std::uint64_t address) {
-    MEMORY_BASIC_INFORMATION info;
-    const auto* at = reinterpret_cast<const unsigned char*>(address);
-    if (VirtualQuery(at, &info, sizeof info) == 0 || info.State != MEM_COMMIT ||
-        (info.Protect & (PAGE_NOACCESS | PAGE_GUARD)) != 0 || info.Protect == 0) {
+    std::uint32_t value = 0;
+    if (!RangeReadable(address, sizeof value) ||
+        !guarded::Load32(reinterpret_cast<const volatile void*>(address), &value)) {
         return std::nullopt;
     }
-    const auto* regionEnd = static_cast<const unsigned char*>(info.BaseAddress) + info.RegionSize;
-    if (at + sizeof(std::int32_t) > regionEnd) {
-        return std::nullopt;
-    }
-    std::int32_t value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
+    return static_cast<std::int32_t>(value);
 }
 
 // The loader's threshold may change at any time: read it afresh for every part.

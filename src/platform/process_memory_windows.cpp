@@ -18,6 +18,7 @@
 
 #include "platform/guarded_access_windows.h"
 #include "platform/host_memory.h"
+#include "platform/page_access_windows.h"
 
 namespace pantrix {
 namespace {
@@ -29,45 +30,6 @@ using guarded::Load8;
 using guarded::Store32;
 using guarded::Store64;
 using guarded::Store8;
-
-constexpr DWORD kReadableProtections = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY |
-                                       PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE |
-                                       PAGE_EXECUTE_WRITECOPY;
-constexpr DWORD kWritableProtections =
-    PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
-
-// Walks the regions that cover [address, address + size): each must be committed and allow the
-// access. A guard page is refused without touching it, so it keeps its guard bit.
-bool RangeAllows(Address address, std::size_t size, DWORD allowed) {
-    if (size == 0) {
-        return true;
-    }
-    const Address end = address + size;
-    if (end < address) {
-        return false;
-    }
-    Address cursor = address;
-    while (cursor < end) {
-        MEMORY_BASIC_INFORMATION info{};
-        if (VirtualQuery(reinterpret_cast<LPCVOID>(static_cast<std::uintptr_t>(cursor)), &info,
-                         sizeof info) != sizeof info) {
-            return false;
-        }
-        if (info.State != MEM_COMMIT) {
-            return false;
-        }
-        if ((info.Protect & (PAGE_GUARD | PAGE_NOACCESS)) != 0 || (info.Protect & allowed) == 0) {
-            return false;
-        }
-        const Address regionEnd =
-            reinterpret_cast<std::uintptr_t>(info.BaseAddress) + info.RegionSize;
-        if (regionEnd <= cursor) {
-            return false;
-        }
-        cursor = regionEnd;
-    }
-    return true;
-}
 
 void* At(Address address) {
     return reinterpret_cast<void*>(static_cast<std::uintptr_t>(address));
@@ -120,11 +82,11 @@ class ProcessMemory final : public HostMemory {
     ProcessMemory() { guarded::Install(); }
 
     bool Readable(Address address, std::size_t size) override {
-        return RangeAllows(address, size, kReadableProtections);
+        return RangeReadable(address, size);
     }
 
     bool Writable(Address address, std::size_t size) override {
-        return RangeAllows(address, size, kWritableProtections);
+        return RangeWritable(address, size);
     }
 
     std::optional<std::uint32_t> ReadU32(Address address) override {
