@@ -4,6 +4,8 @@
 #include <charconv>
 #include <vector>
 
+#include "commands.h"
+
 namespace pantrix::tool {
 
 namespace {
@@ -14,22 +16,6 @@ constexpr std::chrono::seconds kKeysRecent{5};
 constexpr std::size_t kLateKept = 4;
 
 constexpr std::string_view kResult = "[Pantrix] Pantrix form Set";
-
-// The plug-in separates words at blanks only; a run of blanks is one separator.
-std::vector<std::string_view> Words(std::string_view text, std::size_t most) {
-    std::vector<std::string_view> words;
-    while (words.size() < most) {
-        const std::size_t start = text.find_first_not_of(' ');
-        if (start == std::string_view::npos) {
-            break;
-        }
-        text.remove_prefix(start);
-        const std::size_t end = std::min(text.find(' '), text.size());
-        words.push_back(text.substr(0, end));
-        text.remove_prefix(end);
-    }
-    return words;
-}
 
 // As atoi reads it, clamped, which is all a wire command can hold.
 std::int64_t Number(std::string_view word) {
@@ -89,7 +75,7 @@ WireCommand ReadWireCommand(std::string_view wire) {
     if (!wire.starts_with("pantrix") || wire.size() < 9) {
         return {};
     }
-    const std::vector<std::string_view> words = Words(wire, 3);
+    const std::vector<std::string_view> words = SplitWords(wire, 3);
     if (words.size() < 2) {
         return {};
     }

@@ -31,22 +31,6 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
-// The plug-in separates words at blanks only; a run of blanks is one separator.
-std::vector<std::string_view> SplitWords(std::string_view text) {
-    std::vector<std::string_view> words;
-    while (!text.empty()) {
-        const std::size_t start = text.find_first_not_of(' ');
-        if (start == std::string_view::npos) {
-            break;
-        }
-        text.remove_prefix(start);
-        const std::size_t end = std::min(text.find(' '), text.size());
-        words.push_back(text.substr(0, end));
-        text.remove_prefix(end);
-    }
-    return words;
-}
-
 std::string Lower(std::string_view text) {
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(), [](char c) {
@@ -133,6 +117,22 @@ Command ShortForm(const std::vector<std::string_view>& words) {
 }
 
 }  // namespace
+
+// The plug-in separates words at blanks only; a run of blanks is one separator.
+std::vector<std::string_view> SplitWords(std::string_view text, std::size_t most) {
+    std::vector<std::string_view> words;
+    while (words.size() < most) {
+        const std::size_t start = text.find_first_not_of(' ');
+        if (start == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(start);
+        const std::size_t end = std::min(text.find(' '), text.size());
+        words.push_back(text.substr(0, end));
+        text.remove_prefix(end);
+    }
+    return words;
+}
 
 Command InterpretCommand(std::string_view line) {
     if (line.size() > kMaxCommandBytes) {
