@@ -49,6 +49,9 @@ def inside(command):
     try:
         copy_prefix(Path(os.environ["WINEPREFIX"]), scratch / "wineprefix")
         subprocess.run(["wineserver", "-p"], env=env, **QUIET)
+        # Wine's helper processes start with the prefix's first program and inherit its output
+        # pipes: started here, detached, they never hold a test's pipe open.
+        subprocess.run([env.get("WINE", "wine"), "wineboot"], env=env, **QUIET)
         return subprocess.call(command, env=env)
     finally:
         subprocess.run(["wineserver", "-k"], env=env, **QUIET)
