@@ -85,13 +85,15 @@ void ReadInt(const json& file, const char* key, std::int32_t& field) {
 
 }  // namespace
 
-std::optional<json> ReadSettingsObject(const std::filesystem::path& pluginsFolder) {
+std::optional<json> ParseSettingsObject(const std::filesystem::path& pluginsFolder,
+                                        std::string& problem) {
+    problem.clear();
     const FileText text = ReadFileText(pluginsFolder / kSettingsFileName);
     if (text.status == FileText::Status::Missing) {
         return std::nullopt;
     }
     if (text.status != FileText::Status::Read) {
-        LogInfo(kProblem, text.problem, ", using defaults");
+        problem = text.problem;
         return std::nullopt;
     }
     std::istringstream stream(text.bytes);
@@ -99,13 +101,21 @@ std::optional<json> ReadSettingsObject(const std::filesystem::path& pluginsFolde
     try {
         stream >> file;  // one value; text after it is not read
     } catch (const json::exception& error) {
-        LogInfo(kProblem, DescribeJsonError(error), ", using defaults");
+        problem = DescribeJsonError(error);
         return std::nullopt;
     }
     if (!file.is_object()) {
-        LogInfo(kProblem, "the top level is " + DescribeJsonValue(file) + ", not an object",
-                ", using defaults");
+        problem = "the top level is " + DescribeJsonValue(file) + ", not an object";
         return std::nullopt;
+    }
+    return file;
+}
+
+std::optional<json> ReadSettingsObject(const std::filesystem::path& pluginsFolder) {
+    std::string problem;
+    std::optional<json> file = ParseSettingsObject(pluginsFolder, problem);
+    if (!problem.empty()) {
+        LogInfo(kProblem, problem, ", using defaults");
     }
     return file;
 }

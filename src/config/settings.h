@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -30,6 +31,11 @@ extern Settings g_settings;
 // 32-bit signed range or a DefaultSetout outside 0..79 gives that key its default. Creates and
 // changes no file.
 Settings ReadSettings(const std::filesystem::path& pluginsFolder);
+
+// The file's top level object, or nothing: `problem` then says why (empty for a missing file).
+// Logs nothing.
+std::optional<nlohmann::json> ParseSettingsObject(const std::filesystem::path& pluginsFolder,
+                                                  std::string& problem);
 
 // ReadSettings in two steps, for a caller that looks at the members as written. The file's top
 // level object, or nothing when the file is missing (no log line) or unusable (one log line).

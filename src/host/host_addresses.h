@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/host_memory.h"
 
@@ -21,5 +22,9 @@ struct HostAddresses {
 };
 
 extern HostAddresses g_hostAddresses;
+
+// The detected slot's record where it is now: the game may move its save data, so the refill,
+// its take-back and undo resolve the chain again each time. Empty when a link is unreadable.
+std::optional<Address> ResolveSlotRecord(HostMemory& memory);
 
 }  // namespace pantrix

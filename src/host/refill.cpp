@@ -35,9 +35,7 @@ struct RefillAddresses {
 };
 
 std::optional<RefillAddresses> ResolveRefillAddresses(HostMemory& memory, std::int32_t setout) {
-    const std::optional<Address> record =
-        ResolveChain(memory, g_hostAddresses.ModuleBase + kSaveDataAnchor,
-                     SlotRecordChain(g_hostAddresses.SaveSlot));
+    const std::optional<Address> record = ResolveSlotRecord(memory);
     if (!record) {
         return std::nullopt;
     }

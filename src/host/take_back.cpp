@@ -245,9 +245,7 @@ void ContinueTakeBack() {
         return;
     }
     HostMemory& memory = Memory();
-    const std::optional<Address> record =
-        ResolveChain(memory, g_hostAddresses.ModuleBase + kSaveDataAnchor,
-                     SlotRecordChain(g_hostAddresses.SaveSlot));
+    const std::optional<Address> record = ResolveSlotRecord(memory);
     if (record != g_state.slotRecord) {
         Drop();
     } else if (TryRemaining(memory)) {

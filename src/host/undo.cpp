@@ -61,9 +61,7 @@ void UndoLastRefill(HostMemory& memory) {
     if (g_settings.LimitRange && !IsNearSupplyPoint()) {
         return;
     }
-    const std::optional<Address> record =
-        ResolveChain(memory, g_hostAddresses.ModuleBase + kSaveDataAnchor,
-                     SlotRecordChain(g_hostAddresses.SaveSlot));
+    const std::optional<Address> record = ResolveSlotRecord(memory);
     if (!g_undo.held || record != g_undo.slotRecord) {
         ForgetUndo();
         Report("[Pantrix] Nothing to undo");
