@@ -82,6 +82,16 @@ ConsoleCommand ParseConsoleCommand(std::string_view received) {
     if (verb.starts_with("undo")) {
         return {ConsoleCommandKind::Undo, 0};
     }
+    if (verb.starts_with("list")) {
+        return {ConsoleCommandKind::List, 0};
+    }
+    if (verb.starts_with("preview")) {
+        const std::string_view number = NextWord(text);
+        if (number.empty()) {
+            return {ConsoleCommandKind::Preview, 0, true};
+        }
+        return {ConsoleCommandKind::Preview, ReadSetoutNumber(number)};
+    }
     return {ConsoleCommandKind::Invalid, 0};
 }
 

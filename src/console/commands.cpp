@@ -6,6 +6,7 @@
 #include "config/last_setout.h"
 #include "config/settings.h"
 #include "game/memory_map.h"
+#include "host/preview.h"
 #include "host/refill.h"
 #include "host/undo.h"
 #include "link/console_link.h"
@@ -35,6 +36,19 @@ void RunConsoleCommand(const ConsoleCommand& command) {
             return;
         case ConsoleCommandKind::Undo:
             Undo();
+            return;
+        case ConsoleCommandKind::List:
+            ListSetouts();
+            return;
+        case ConsoleCommandKind::Preview:
+            // Answered as "set" would answer the number, but the current setout stays.
+            if (command.current) {
+                PreviewRefill(g_currentSetout);
+            } else if (!host_map::IsSetoutNumber(command.setout)) {
+                LogInfo("[Pantrix] [Console] invalid setout number ", command.setout);
+            } else {
+                PreviewRefill(command.setout);
+            }
             return;
         case ConsoleCommandKind::Invalid:
             LogInfo("[Pantrix] [Console] Invalid Command -> change setout to last valid ",

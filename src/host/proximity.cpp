@@ -7,6 +7,7 @@
 #include "game/memory_map.h"
 #include "host/host_addresses.h"
 #include "host/refill.h"
+#include "host/supply_point_check.h"
 #include "link/console_link.h"
 
 namespace pantrix {
@@ -42,9 +43,9 @@ bool InReach(const Position& player, const SupplyPoint& point, float range) {
 
 }  // namespace
 
-bool IsNearSupplyPoint() {
+SupplyPointVerdict CheckSupplyPoint() {
     if (!g_settings.LimitRange) {
-        return true;
+        return SupplyPointVerdict::Allowed;
     }
     HostMemory& memory = Memory();
     const Address playerAnchor = g_hostAddresses.ModuleBase + kPlayerAnchor;
@@ -54,36 +55,50 @@ bool IsNearSupplyPoint() {
     const std::optional<std::uint32_t> stageId =
         stageIdAddress ? memory.ReadU32(*stageIdAddress) : std::nullopt;
     if (!stageId) {
-        Report("[Pantrix] Current stage not readable, refill skipped");
-        return false;
+        return SupplyPointVerdict::StageUnreadable;
     }
     g_hostAddresses.StageIdAddress = *stageIdAddress;
     if (*stageId - kFirstCampStage > kLastCampStage - kFirstCampStage) {
-        return true;
+        return SupplyPointVerdict::Allowed;
     }
 
     const std::vector<SupplyPoint> points = SupplyPointsForStage(g_supplyPointList, *stageId);
-    if (!points.empty()) {
-        const std::optional<Address> position = ResolveChain(memory, playerAnchor, kPositionChain);
-        if (!position) {
-            Report("[Pantrix] Player position not readable, refill skipped");
-            return false;
+    if (points.empty()) {
+        return SupplyPointVerdict::TooFar;
+    }
+    const std::optional<Address> position = ResolveChain(memory, playerAnchor, kPositionChain);
+    if (!position) {
+        return SupplyPointVerdict::PositionUnreadable;
+    }
+    g_hostAddresses.PositionAddress = *position;
+    const auto range = static_cast<float>(g_settings.Range);
+    for (const SupplyPoint& point : points) {
+        // Read again for each point: the host moves the player meanwhile.
+        const std::optional<Position> player = ReadPosition(memory, *position);
+        if (!player) {
+            return SupplyPointVerdict::PositionUnreadable;
         }
-        g_hostAddresses.PositionAddress = *position;
-        const auto range = static_cast<float>(g_settings.Range);
-        for (const SupplyPoint& point : points) {
-            // Read again for each point: the host moves the player meanwhile.
-            const std::optional<Position> player = ReadPosition(memory, *position);
-            if (!player) {
-                Report("[Pantrix] Player position not readable, refill skipped");
-                return false;
-            }
-            if (InReach(*player, point, range)) {
-                return true;
-            }
+        if (InReach(*player, point, range)) {
+            return SupplyPointVerdict::Allowed;
         }
     }
-    Report("[Pantrix] Too far away from supply point");
+    return SupplyPointVerdict::TooFar;
+}
+
+bool IsNearSupplyPoint() {
+    switch (CheckSupplyPoint()) {
+        case SupplyPointVerdict::Allowed:
+            return true;
+        case SupplyPointVerdict::TooFar:
+            Report("[Pantrix] Too far away from supply point");
+            return false;
+        case SupplyPointVerdict::StageUnreadable:
+            Report("[Pantrix] Current stage not readable, refill skipped");
+            return false;
+        case SupplyPointVerdict::PositionUnreadable:
+            Report("[Pantrix] Player position not readable, refill skipped");
+            return false;
+    }
     return false;
 }
 

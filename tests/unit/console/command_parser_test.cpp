@@ -49,8 +49,13 @@ const ConsoleCommand kDefault{ConsoleCommandKind::Default, 0};
 const ConsoleCommand kReload{ConsoleCommandKind::Reload, 0};
 const ConsoleCommand kInvalid{ConsoleCommandKind::Invalid, 0};
 const ConsoleCommand kUndo{ConsoleCommandKind::Undo, 0};
+const ConsoleCommand kList{ConsoleCommandKind::List, 0};
+const ConsoleCommand kPreviewCurrent{ConsoleCommandKind::Preview, 0, true};
 ConsoleCommand Set(std::int32_t n) {
     return {ConsoleCommandKind::Set, n};
+}
+ConsoleCommand Preview(std::int32_t n) {
+    return {ConsoleCommandKind::Preview, n};
 }
 
 std::string Garbage1024() {
@@ -99,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         GrammarCase{"set_prefix_word", "pantrix setout 4", Set(4)},
         GrammarCase{"set_then_reload_one_receive", "pantrix set 5\npantrix reload\n", Set(5)},
         GrammarCase{"set_then_reload_no_separator", "pantrix set 5pantrix reload", Set(5)},
-        // Word 2 by prefix, in the order default, set, reload, undo.
+        // Word 2 by prefix, in the order default, set, reload, undo, list, preview.
         GrammarCase{"default", "pantrix default", kDefault},
         GrammarCase{"default_line_feed", "pantrix default\n", kDefault},
         GrammarCase{"default_longer_word", "pantrix defaults 9", kDefault},
@@ -109,6 +114,19 @@ INSTANTIATE_TEST_SUITE_P(
         GrammarCase{"undo_capital", "pantrix Undo", kInvalid},
         GrammarCase{"und_is_no_undo", "pantrix und", kInvalid},
         GrammarCase{"reload_crlf", "pantrix reload\r\n", kReload},
+        GrammarCase{"list", "pantrix list", kList},
+        GrammarCase{"list_line_feed_and_more", "pantrix list\n7", kList},
+        GrammarCase{"list_capital", "pantrix List", kInvalid},
+        GrammarCase{"preview_number", "pantrix preview 2", Preview(2)},
+        GrammarCase{"preview_number_crlf", "pantrix preview 12\r\n", Preview(12)},
+        GrammarCase{"preview_out_of_range_kept", "pantrix preview -1", Preview(-1)},
+        GrammarCase{"preview_letters_read_as_0", "pantrix preview abc", Preview(0)},
+        GrammarCase{"preview_alone_is_the_current_setout", "pantrix preview", kPreviewCurrent},
+        GrammarCase{"preview_line_feed_is_the_current_setout", "pantrix preview\n",
+                    kPreviewCurrent},
+        GrammarCase{"preview_then_blanks_is_the_current_setout", "pantrix preview   ",
+                    kPreviewCurrent},
+        GrammarCase{"previe_is_no_preview", "pantrix previe 2", kInvalid},
         GrammarCase{"capital_word_2", "pantrix Set 5", kInvalid},
         GrammarCase{"capital_reload", "pantrix Reload", kInvalid},
         GrammarCase{"nine_bytes_keyword_blank_letter", "pantrix x", kInvalid},

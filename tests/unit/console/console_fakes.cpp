@@ -4,6 +4,7 @@
 
 #include "config/last_setout.h"
 #include "config/settings.h"
+#include "host/preview.h"
 #include "host/undo.h"
 #include "link/console_link.h"
 
@@ -51,6 +52,14 @@ void Refill() {
 
 void Undo() {
     console_fakes::Events().push_back("undo");
+}
+
+void ListSetouts() {
+    console_fakes::Events().push_back("list");
+}
+
+void PreviewRefill(std::int32_t setout) {
+    console_fakes::Events().push_back("preview " + std::to_string(setout));
 }
 
 void LoadConfiguration() {

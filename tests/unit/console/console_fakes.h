@@ -8,7 +8,8 @@
 
 namespace console_fakes {
 
-// "save <n>", "refill <n>" and "load configuration", with n the current setout at the call;
+// "save <n>", "refill <n>", "list", "preview <n>" and "load configuration", with n the current
+// setout at the call (the setout asked for, for "preview");
 // the fake sockets add their calls too.
 std::vector<std::string>& Events();
 

@@ -1,0 +1,221 @@
+#include "host/preview.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/last_setout.h"
+#include "config/settings.h"
+#include "game/memory_map.h"
+#include "host/host_addresses.h"
+#include "host/refill_read.h"
+#include "host/storage_plan.h"
+#include "host/supply_point_check.h"
+#include "link/console_link.h"
+#include "platform/host_memory.h"
+
+namespace pantrix {
+namespace {
+
+using namespace host_map;
+
+using Storage = std::array<ItemValue, kStorageCount>;
+
+// Everything the preview takes from the refill's storage plan: storage as the refill would leave
+// it, new entries for items carried beyond the setout included.
+void PlannedStorage(const Snapshot& snapshot, Storage& after) {
+    StoragePlan plan;
+    SettleStorage(snapshot, plan);
+    after = plan.storage;
+    for (std::size_t k = 0; k < plan.leftoverCount; ++k) {
+        const Leftover& left = plan.leftovers[k];
+        if (left.entry >= 0) {
+            after[static_cast<std::size_t>(left.entry)] = ItemValue{left.id, left.balance};
+        }
+    }
+}
+
+std::string Counted(std::int64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string SetoutLabel(std::int32_t setout) {
+    return "Set" + std::to_string(setout);
+}
+
+// The save as a refill from `setout` reads it; empty when any of it cannot be read.
+bool ReadSetout(HostMemory& memory, std::int32_t setout, bool withStorage, Snapshot& snapshot) {
+    const std::optional<RefillAddresses> at = ResolveRefillAddresses(memory, setout);
+    return at && ReadSnapshot(memory, *at, withStorage, snapshot);
+}
+
+// One item's totals over all its entries.
+struct ItemChange {
+    std::uint32_t id;
+    std::int64_t carriedNow = 0;
+    std::int64_t carriedAfter = 0;
+    std::int64_t storageNow = 0;
+    std::int64_t storageAfter = 0;
+};
+
+ItemChange& ItemOf(std::vector<ItemChange>& items, std::uint32_t id) {
+    for (ItemChange& item : items) {
+        if (item.id == id) {
+            return item;
+        }
+    }
+    items.push_back(ItemChange{id});
+    return items.back();
+}
+
+// At most 80 items: the ids of the setout's and the carried entries.
+std::vector<ItemChange> ItemChanges(const Snapshot& snapshot, const Storage* after) {
+    std::vector<ItemChange> items;
+    items.reserve(2 * kCarriedCount);
+    for (std::uint32_t i = 0; i < kCarriedCount; ++i) {
+        ItemOf(items, snapshot.setout[i].id).carriedAfter += snapshot.setout[i].count;
+        ItemOf(items, snapshot.carried[i].id).carriedNow += snapshot.carried[i].count;
+    }
+    if (after != nullptr) {
+        for (std::uint32_t j = 0; j < kStorageCount; ++j) {
+            for (ItemChange& item : items) {
+                item.storageNow += item.id == snapshot.storage[j].id ? snapshot.storage[j].count : 0;
+                item.storageAfter += item.id == (*after)[j].id ? (*after)[j].count : 0;
+            }
+        }
+    }
+    std::erase_if(items, [](const ItemChange& item) {
+        return item.carriedNow == item.carriedAfter && item.storageNow == item.storageAfter;
+    });
+    return items;
+}
+
+struct StorageVerdict {
+    std::int64_t shortItems = 0;
+    std::int64_t droppedItems = 0;
+};
+
+std::string ItemText(const ItemChange& item, bool settle, StorageVerdict& verdict) {
+    std::string text = "item " + std::to_string(item.id) + " " + std::to_string(item.carriedNow) +
+                       " -> " + std::to_string(item.carriedAfter);
+    if (!settle) {
+        return text;
+    }
+    text += " (storage " + std::to_string(item.storageNow) + " -> " +
+            std::to_string(item.storageAfter);
+    // What storage should give (negative: take back), against what it does.
+    const std::int64_t asked = item.carriedAfter - item.carriedNow;
+    const std::int64_t given = item.storageNow - item.storageAfter;
+    if (asked > given && asked > 0) {
+        text += ": " + std::to_string(asked - given) + " short";
+        ++verdict.shortItems;
+    } else if (asked < given && asked < 0) {
+        text += ": " + std::to_string(given - asked) + " dropped";
+        ++verdict.droppedItems;
+    }
+    return text + ")";
+}
+
+std::string RuleText(SupplyPointVerdict verdict) {
+    switch (verdict) {
+        case SupplyPointVerdict::Allowed:
+            return "a refill is allowed here";
+        case SupplyPointVerdict::TooFar:
+            return "a refill would be refused here: too far away from supply point";
+        case SupplyPointVerdict::StageUnreadable:
+            return "a refill would be skipped here: current stage not readable";
+        case SupplyPointVerdict::PositionUnreadable:
+            return "a refill would be skipped here: player position not readable";
+    }
+    return {};
+}
+
+std::string StorageText(bool settle, const StorageVerdict& verdict) {
+    if (!settle) {
+        return "NoStock is on, storage is not touched";
+    }
+    std::string text = verdict.shortItems == 0
+                           ? std::string("storage has enough")
+                           : "storage short for " + Counted(verdict.shortItems, "item", "items");
+    if (verdict.droppedItems > 0) {
+        text += ", " + Counted(verdict.droppedItems, "item", "items") + " dropped";
+    }
+    return text;
+}
+
+}  // namespace
+
+void ListSetouts() {
+    HostMemory& memory = Memory();
+    static Snapshot snapshot;  // kept off the worker's stack
+    std::vector<std::string> reports;
+    for (std::uint32_t n = 0; n < kSetoutCount; ++n) {
+        const auto setout = static_cast<std::int32_t>(n);
+        if (!ReadSetout(memory, setout, false, snapshot)) {
+            Report("[Pantrix] Save data not readable, list skipped");
+            return;
+        }
+        if (snapshot.name.empty()) {
+            continue;
+        }
+        std::int64_t entries = 0;
+        std::int64_t items = 0;
+        for (const ItemValue& entry : snapshot.setout) {
+            entries += entry.id != 0 ? 1 : 0;
+            items += entry.id != 0 ? entry.count : 0;
+        }
+        reports.push_back("[Pantrix] " + SetoutLabel(setout) + " [" + snapshot.name + "] " +
+                          Counted(entries, "entry", "entries") + ", " +
+                          Counted(items, "item", "items") +
+                          (setout == g_currentSetout ? " (current)" : ""));
+    }
+    for (std::string& report : reports) {
+        Report(std::move(report));
+    }
+    Report("[Pantrix] " + Counted(static_cast<std::int64_t>(reports.size()), "setout", "setouts") +
+           ", current " + SetoutLabel(g_currentSetout));
+}
+
+void PreviewRefill(std::int32_t setout) {
+    if (!IsSetoutNumber(setout)) {
+        Report("[Pantrix] Setout " + std::to_string(setout) + " does not exist, preview skipped");
+        return;
+    }
+    const bool settle = !g_settings.NoStock;
+    static Snapshot snapshot;  // kept off the worker's stack
+    if (!ReadSetout(Memory(), setout, settle, snapshot)) {
+        Report("[Pantrix] Save data not readable, preview skipped");
+        return;
+    }
+    if (snapshot.name.empty()) {
+        Report("[Pantrix] setout is empty");
+        return;
+    }
+    static Storage after;
+    if (settle) {
+        PlannedStorage(snapshot, after);
+    }
+    const std::vector<ItemChange> items = ItemChanges(snapshot, settle ? &after : nullptr);
+
+    const std::string label = "[Pantrix] Preview " + SetoutLabel(setout);
+    StorageVerdict verdict;
+    std::string report = label + " [" + snapshot.name + "]:";
+    if (items.empty()) {
+        report += " no item changes";
+    }
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (k > 0 && k % kPreviewItemsPerReport == 0) {
+            Report(std::move(report));
+            report = label + " continued:";
+        }
+        report += (k % kPreviewItemsPerReport == 0 ? " " : ", ") +
+                  ItemText(items[k], settle, verdict);
+    }
+    Report(std::move(report));
+    Report(label + " done: " + StorageText(settle, verdict) + "; " + RuleText(CheckSupplyPoint()));
+}
+
+}  // namespace pantrix
