@@ -1,0 +1,396 @@
+// The list of setouts and the refill preview on a simulated game: their reports, that they leave
+// every byte of the game as it was, and that a refill after a preview does what it said.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "config/last_setout.h"
+#include "config/settings.h"
+#include "config/supply_points.h"
+#include "game/memory_map.h"
+#include "host/preview.h"
+#include "host/refill.h"
+#include "refill_fixture.h"
+
+namespace {
+
+using sim_game::Item;
+using sim_game::SimGame;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+namespace map = pantrix::host_map;
+
+constexpr std::uint32_t A = 101, B = 102, C = 103, D = 104;
+
+template <class Case>
+std::string CaseName(const testing::TestParamInfo<Case>& test) {
+    return test.param.name;
+}
+
+struct Placed {
+    std::uint32_t at;
+    Item item;
+};
+
+// Every byte the simulated game has mapped, so that a look that wrote anything is seen.
+std::vector<std::vector<std::uint8_t>> AllBytes(const SimGame& game) {
+    pantrix::MemoryImage& image = const_cast<SimGame&>(game).Image();
+    return {image.PeekBytes(sim_game::kModuleSlice, sim_game::kModuleSliceSize),
+            image.PeekBytes(sim_game::kSaveData, map::kSlotCount * map::kSlotStride),
+            image.PeekBytes(sim_game::kPlayerObject + map::kStageRecordPointer, 8),
+            image.PeekBytes(sim_game::kStageRecord + map::kStageId, 4)};
+}
+
+class Looks : public GameTest {
+  protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        pantrix::g_currentSetout = 7;
+    }
+    void Place(std::uint32_t setout, const std::vector<Placed>& setoutItems,
+               const std::vector<Placed>& carried, const std::vector<Placed>& storage) {
+        for (const Placed& p : setoutItems) {
+            game_.SetSetoutItem(setout, p.at, p.item);
+        }
+        for (const Placed& p : carried) {
+            game_.SetCarried(p.at, p.item);
+        }
+        for (const Placed& p : storage) {
+            game_.SetStorage(p.at, p.item);
+        }
+    }
+    // Runs the look and checks that nothing of the game, the current setout or the files moved.
+    std::vector<std::string> LookedAt(const std::function<void()>& look) {
+        const auto before = AllBytes(game_);
+        testing_loader::ClearLines();
+        look();
+        EXPECT_TRUE(AllBytes(game_) == before) << "a look changed host memory";
+        EXPECT_EQ(pantrix::g_currentSetout, 7);
+        EXPECT_THAT(virtual_os::Events(), ElementsAre()) << "a look paused or touched a file";
+        return testing_loader::Texts();
+    }
+};
+
+// --- List ----------------------------------------------------------------------------------------
+
+TEST_F(Looks, ListReportsNamedSetoutsInOrderAndMarksTheCurrentOne) {
+    game_.SetSetoutName(0, "Hunting kit");
+    Place(0, {{0, {A, 5}}, {3, {B, 7}}}, {}, {});
+    Place(3, {{0, {A, 9}}}, {}, {});  // items but no name: an unused setout
+    // Bytes the console shows escaped travel as they are.
+    game_.SetSetoutName(7, "\x1b[31mred\xE2\x80\xAE");
+    game_.SetSetoutName(79, "Last");
+    Place(79, {{39, {D, 1}}}, {}, {});
+
+    EXPECT_THAT(LookedAt(pantrix::ListSetouts),
+                ElementsAre("[Pantrix] Set0 [Hunting kit] 2 entries, 12 items",
+                            "[Pantrix] Set7 [\x1b[31mred\xE2\x80\xAE] 0 entries, 0 items (current)",
+                            "[Pantrix] Set79 [Last] 1 entry, 1 item",
+                            "[Pantrix] 3 setouts, current Set7"));
+}
+
+TEST_F(Looks, ListOfASaveWithoutNamedSetoutsHasOnlyTheClosingReport) {
+    EXPECT_THAT(LookedAt(pantrix::ListSetouts), ElementsAre("[Pantrix] 0 setouts, current Set7"));
+}
+
+TEST_F(Looks, ListOfAFullSaveStaysBounded) {
+    std::size_t bytes = 0;
+    for (std::uint32_t n = 0; n < map::kSetoutCount; ++n) {
+        game_.SetSetoutName(n, std::string(40, 'N'));
+        for (std::uint32_t i = 0; i < map::kCarriedCount; ++i) {
+            game_.SetSetoutItem(n, i, Item{4000000000u + i, 2147483647});
+        }
+    }
+    const std::vector<std::string> lines = LookedAt(pantrix::ListSetouts);
+    ASSERT_EQ(lines.size(), 81u);
+    for (const std::string& line : lines) {
+        EXPECT_LE(line.size(), 120u) << line;
+        bytes += line.size();
+    }
+    EXPECT_EQ(lines.back(), "[Pantrix] 80 setouts, current Set7");
+    std::cout << "list of 80 named setouts: " << lines.size() << " reports, " << bytes
+              << " bytes of messages\n";
+}
+
+// --- Preview -------------------------------------------------------------------------------------
+
+struct PreviewCase {
+    const char* name;
+    std::vector<Placed> setoutItems;  // of setout 2, "Traps"
+    std::vector<Placed> carried;
+    std::vector<Placed> storage;
+    bool noStock;
+    std::function<void(SimGame&)> scene;  // the stage, position and supply points, if any
+    std::vector<std::string> lines;
+};
+
+void PrintTo(const PreviewCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const char* const kAllowed = "a refill is allowed here";
+
+std::string Items(const std::string& items) {
+    return "[Pantrix] Preview Set2 [Traps]: " + items;
+}
+std::string Done(const std::string& storage, const std::string& rule = kAllowed) {
+    return "[Pantrix] Preview Set2 done: " + storage + "; " + rule;
+}
+
+std::vector<Placed> StorageFull() {
+    std::vector<Placed> full;
+    for (std::uint32_t j = 0; j < map::kStorageCount; ++j) {
+        full.push_back({j, {1000 + j, 1}});
+    }
+    return full;
+}
+
+class PreviewTable : public Looks, public testing::WithParamInterface<PreviewCase> {
+  protected:
+    void SetUp() override {
+        Looks::SetUp();
+        const PreviewCase& c = GetParam();
+        pantrix::g_settings.NoStock = c.noStock;
+        game_.SetSetoutName(2, "Traps");
+        Place(2, c.setoutItems, c.carried, c.storage);
+        if (c.scene) {
+            c.scene(game_);
+        }
+    }
+};
+
+TEST_P(PreviewTable, ReportsWhatARefillWouldDoAndChangesNothing) {
+    EXPECT_THAT(LookedAt([] { pantrix::PreviewRefill(2); }),
+                ElementsAreArray(GetParam().lines));
+}
+
+// Item totals: carried, and storage over all its entries.
+struct Totals {
+    std::map<std::uint32_t, std::int64_t> carried;
+    std::map<std::uint32_t, std::int64_t> storage;
+};
+
+Totals TotalsOf(const SimGame& game) {
+    Totals totals;
+    for (const Item& item : game.AllCarried()) {
+        totals.carried[item.id] += item.count;
+    }
+    for (const Item& item : game.AllStorage()) {
+        totals.storage[item.id] += item.count;
+    }
+    return totals;
+}
+
+TEST_P(PreviewTable, TheRefillAfterwardsDoesWhatThePreviewSaid) {
+    const Totals before = TotalsOf(game_);
+    pantrix::PreviewRefill(2);
+    const std::vector<std::string> preview = testing_loader::Texts();
+    Totals expected = before;
+    const std::regex item(R"(item (\d+) (-?\d+) -> (-?\d+)(?: \(storage (-?\d+) -> (-?\d+))?)");
+    for (const std::string& line : preview) {
+        for (auto it = std::sregex_iterator(line.begin(), line.end(), item);
+             it != std::sregex_iterator(); ++it) {
+            const auto id = static_cast<std::uint32_t>(std::stoul((*it)[1]));
+            EXPECT_EQ(before.carried.contains(id) ? before.carried.at(id) : 0,
+                      std::stoll((*it)[2]));
+            expected.carried[id] = std::stoll((*it)[3]);
+            if ((*it)[4].matched) {
+                EXPECT_EQ(before.storage.contains(id) ? before.storage.at(id) : 0,
+                          std::stoll((*it)[4]));
+                expected.storage[id] = std::stoll((*it)[5]);
+            }
+        }
+    }
+    const bool refused = !preview.back().ends_with(kAllowed);
+
+    pantrix::g_currentSetout = 2;
+    pantrix::Refill();
+
+    const Totals after = TotalsOf(game_);
+    const auto nonZero = [](std::map<std::uint32_t, std::int64_t> totals) {
+        std::erase_if(totals, [](const auto& entry) { return entry.second == 0; });
+        return totals;
+    };
+    const Totals& wanted = refused ? before : expected;
+    EXPECT_EQ(nonZero(after.carried), nonZero(wanted.carried));
+    EXPECT_EQ(nonZero(after.storage), nonZero(wanted.storage));
+}
+
+const auto kFarFromCamp = [](SimGame& game) {
+    pantrix::g_supplyPointList = nlohmann::json::parse(R"({"stg150Camp": [[0, 0, 900]]})");
+    game.SetStage(150);
+    game.SetPosition(0, 0, 0);
+};
+const auto kAtCamp = [](SimGame& game) {
+    pantrix::g_supplyPointList = nlohmann::json::parse(R"({"stg150Camp": [[0, 0, 100]]})");
+    game.SetStage(150);
+    game.SetPosition(0, 0, 0);
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PreviewTable,
+    testing::Values(
+        PreviewCase{"EnoughStock",
+                    {{0, {A, 5}}},
+                    {{0, {A, 2}}},
+                    {{0, {A, 40}}},
+                    false,
+                    nullptr,
+                    {Items("item 101 2 -> 5 (storage 40 -> 37)"), Done("storage has enough")}},
+        PreviewCase{"Shortfall",
+                    {{0, {D, 10}}, {1, {C, 3}}, {2, {A, 5}}},
+                    {},
+                    {{2, {D, 4}}, {3, {A, 3}}, {4, {A, 20}}},
+                    false,
+                    nullptr,
+                    // Only the first entry of an item settles: the second A entry is left alone.
+                    {Items("item 104 0 -> 10 (storage 4 -> 0: 6 short), item 103 0 -> 3 "
+                           "(storage 0 -> 0: 3 short), item 101 0 -> 5 (storage 23 -> 20: 2 "
+                           "short)"),
+                     Done("storage short for 3 items")}},
+        PreviewCase{"CarriedBeyondTheSetout",
+                    {{0, {A, 5}}},
+                    {{0, {A, 5}}, {1, {B, 4}}},
+                    {{0, {A, 10}}, {1, {C, 0}}},
+                    false,
+                    nullptr,
+                    {Items("item 102 4 -> 0 (storage 0 -> 4)"), Done("storage has enough")}},
+        PreviewCase{"StorageFullAndCapped",
+                    {{0, {A, 5}}},
+                    {{0, {A, 8}}, {1, {B, 4}}},
+                    [] {
+                        std::vector<Placed> full = StorageFull();
+                        full[9].item = {A, 9998};
+                        return full;
+                    }(),
+                    false,
+                    nullptr,
+                    {Items("item 101 8 -> 5 (storage 9998 -> 9999: 2 dropped), item 102 4 -> 0 "
+                           "(storage 0 -> 0: 4 dropped)"),
+                     Done("storage has enough, 2 items dropped")}},
+        PreviewCase{"NoStockListsOnlyCarriedChanges",
+                    {{0, {A, 5}}, {1, {C, 3}}},
+                    {{0, {A, 2}}, {2, {B, 4}}},
+                    {{0, {A, 10}}},
+                    true,
+                    nullptr,
+                    {Items("item 101 2 -> 5, item 103 0 -> 3, item 102 4 -> 0"),
+                     Done("NoStock is on, storage is not touched")}},
+        PreviewCase{"NothingChanges",
+                    {{0, {A, 5}}},
+                    {{3, {A, 5}}},
+                    {{0, {A, 10}}},
+                    false,
+                    nullptr,
+                    {Items("no item changes"), Done("storage has enough")}},
+        PreviewCase{"FarFromASupplyPoint",
+                    {{0, {A, 5}}},
+                    {{0, {A, 2}}},
+                    {{0, {A, 40}}},
+                    false,
+                    kFarFromCamp,
+                    {Items("item 101 2 -> 5 (storage 40 -> 37)"),
+                     Done("storage has enough",
+                          "a refill would be refused here: too far away from supply point")}},
+        PreviewCase{"AtACampSupplyPoint",
+                    {{0, {A, 5}}},
+                    {{0, {A, 2}}},
+                    {},
+                    false,
+                    kAtCamp,
+                    {Items("item 101 2 -> 5 (storage 0 -> 0: 3 short)"),
+                     Done("storage short for 1 item")}},
+        PreviewCase{"StageNotReadable",
+                    {},
+                    {},
+                    {},
+                    false,
+                    [](SimGame& game) { game.SetPlayerObject(0); },
+                    {Items("no item changes"),
+                     Done("storage has enough",
+                          "a refill would be skipped here: current stage not readable")}}),
+    CaseName<PreviewCase>);
+
+TEST_F(Looks, ALongPreviewComesInReportsOfAtMostEightItems) {
+    game_.SetSetoutName(2, "Traps");
+    for (std::uint32_t i = 0; i < 20; ++i) {
+        game_.SetSetoutItem(2, i, Item{200 + i, 1});
+    }
+    pantrix::g_settings.NoStock = true;
+    const std::vector<std::string> lines = LookedAt([] { pantrix::PreviewRefill(2); });
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0],
+              "[Pantrix] Preview Set2 [Traps]: item 200 0 -> 1, item 201 0 -> 1, item 202 0 -> 1, "
+              "item 203 0 -> 1, item 204 0 -> 1, item 205 0 -> 1, item 206 0 -> 1, item 207 0 -> 1");
+    EXPECT_EQ(lines[1].substr(0, 54),
+              "[Pantrix] Preview Set2 continued: item 208 0 -> 1, ite");
+    EXPECT_EQ(lines[2],
+              "[Pantrix] Preview Set2 continued: item 216 0 -> 1, item 217 0 -> 1, item 218 0 -> 1, "
+              "item 219 0 -> 1");
+    EXPECT_EQ(lines[3], "[Pantrix] Preview Set2 done: NoStock is on, storage is not touched; "
+                        "a refill is allowed here");
+}
+
+TEST_F(Looks, PreviewOfTheWidestChangeStaysBounded) {
+    // 80 different items, every number as long as it gets.
+    game_.SetSetoutName(2, std::string(40, 'N'));
+    for (std::uint32_t i = 0; i < map::kCarriedCount; ++i) {
+        game_.SetSetoutItem(2, i, Item{4000000000u + i, -2147483647 - 1});
+        game_.SetCarried(i, Item{4100000000u + i, 2147483647});
+    }
+    const std::vector<std::string> lines = LookedAt([] { pantrix::PreviewRefill(2); });
+    EXPECT_EQ(lines.size(), 80 / pantrix::kPreviewItemsPerReport + 1);
+    for (const std::string& line : lines) {
+        EXPECT_LE(line.size(), 1000u) << line;
+    }
+}
+
+struct AnswerCase {
+    const char* name;
+    std::int32_t setout;
+    std::function<void(SimGame&)> scene;
+    std::vector<std::string> lines;
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PreviewAnswers : public Looks, public testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(PreviewAnswers, SayWhyThereIsNothingToPreview) {
+    const AnswerCase& c = GetParam();
+    game_.SetSetoutName(2, "Traps");
+    Place(4, {{0, {A, 5}}}, {}, {});  // items, but no name
+    c.scene(game_);
+    EXPECT_THAT(LookedAt([&c] { pantrix::PreviewRefill(c.setout); }), ElementsAreArray(c.lines));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PreviewAnswers,
+    testing::Values(
+        AnswerCase{"EmptySetout", 4, [](SimGame&) {}, {"[Pantrix] setout is empty"}},
+        AnswerCase{"EmptySetoutFarFromCamp", 4, kFarFromCamp, {"[Pantrix] setout is empty"}},
+        AnswerCase{"SaveDataNotReadable", 2,
+                   [](SimGame& game) { game.Image().Unmap(sim_game::kSaveData); },
+                   {"[Pantrix] Save data not readable, preview skipped"}},
+        AnswerCase{"NoSuchSetout", 80, [](SimGame&) {},
+                   {"[Pantrix] Setout 80 does not exist, preview skipped"}}),
+    CaseName<AnswerCase>);
+
+TEST_F(Looks, ListOfAnUnreadableSaveIsOneLine) {
+    game_.SetSetoutName(2, "Traps");
+    game_.Image().Unmap(sim_game::kSaveData);
+    EXPECT_THAT(LookedAt(pantrix::ListSetouts),
+                ElementsAre("[Pantrix] Save data not readable, list skipped"));
+}
+
+}  // namespace
