@@ -67,6 +67,47 @@ std::optional<std::int64_t> ResultSetout(std::string_view message) {
     return value;
 }
 
+// The list and the preview end with a closing report that nothing else sends.
+bool IsListEnd(std::string_view message) {
+    constexpr std::string_view kTag = "[Pantrix] ";
+    if (message == "[Pantrix] Save data not readable, list skipped") {
+        return true;
+    }
+    if (!message.starts_with(kTag)) {
+        return false;
+    }
+    message.remove_prefix(kTag.size());
+    const std::size_t digits = message.find_first_not_of("0123456789");
+    return digits > 0 && digits != std::string_view::npos &&
+           message.substr(digits).starts_with(" setout");
+}
+
+std::optional<std::int64_t> PreviewEndSetout(std::string_view message) {
+    constexpr std::string_view kPreview = "[Pantrix] Preview Set";
+    if (!message.starts_with(kPreview)) {
+        return std::nullopt;
+    }
+    message.remove_prefix(kPreview.size());
+    std::int64_t value = 0;
+    const auto [end, error] =
+        std::from_chars(message.data(), message.data() + message.size(), value);
+    if (error != std::errc() || !std::string_view(end, message.data() + message.size())
+                                     .starts_with(" done: ")) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool IsPreviewAnswer(const WireCommand& command, std::string_view message) {
+    if (const auto setout = PreviewEndSetout(message)) {
+        return command.current || *setout == command.setout;
+    }
+    return message == "[Pantrix] setout is empty" ||
+           message == "[Pantrix] Save data not readable, preview skipped" ||
+           (command.current && message.starts_with("[Pantrix] Setout ") &&
+            message.ends_with(" does not exist, preview skipped"));
+}
+
 }  // namespace
 
 WireCommand ReadWireCommand(std::string_view wire) {
@@ -95,6 +136,15 @@ WireCommand ReadWireCommand(std::string_view wire) {
     if (verb.starts_with("undo")) {
         return {WireCommand::Kind::Undo};
     }
+    if (verb.starts_with("list")) {
+        return {WireCommand::Kind::List};
+    }
+    if (verb.starts_with("preview")) {
+        if (words.size() < 3) {
+            return {WireCommand::Kind::Preview, 0, true};
+        }
+        return {WireCommand::Kind::Preview, Number(words[2])};
+    }
     return {WireCommand::Kind::Refill};
 }
 
@@ -117,6 +167,13 @@ bool CouldAnswer(const WireCommand& command, std::string_view message) {
         case Kind::Undo:
             return IsUndoLine(message) || message == "[Pantrix] Too far away from supply point" ||
                    message == "[Pantrix] The last refill is still being taken back";
+        case Kind::List:
+            return IsListEnd(message);
+        case Kind::Preview:
+            if (!command.current && (command.setout < 0 || command.setout > 79)) {
+                return false;  // logged by the plug-in, never reported
+            }
+            return IsPreviewAnswer(command, message);
         case Kind::Ignored:
             break;
     }
@@ -133,6 +190,9 @@ bool CommandPacer::KeysCouldCause(const WireCommand& command, std::string_view m
     };
     if (command.kind == Kind::Reload) {
         return false;  // no key reloads
+    }
+    if (command.kind == Kind::List || command.kind == Kind::Preview) {
+        return message == "[Pantrix] setout is empty";  // no key lists or previews
     }
     if (IsUndoLine(message)) {
         return recent(undoLineAt_);

@@ -21,9 +21,10 @@ using PacingClock = std::chrono::steady_clock;
 
 /// What the plug-in makes of a command's bytes, read as it reads them.
 struct WireCommand {
-    enum class Kind { Default, Set, Reload, Undo, Refill, Ignored };
+    enum class Kind { Default, Set, Reload, Undo, Refill, List, Preview, Ignored };
     Kind kind = Kind::Ignored;
-    std::int64_t setout = 0;  // Set only
+    std::int64_t setout = 0;  // Set and Preview
+    bool current = false;     // Preview with no number: of the current setout
 };
 
 WireCommand ReadWireCommand(std::string_view wire);

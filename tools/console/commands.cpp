@@ -45,13 +45,13 @@ std::string Quoted(std::string_view text) {
 
 // Only plain decimal numbers: the plug-in would read "abc" as setout 0 and "5x" as 5, which is
 // never what was meant.
-std::string CheckSetoutNumber(std::string_view word) {
+std::string CheckSetoutNumber(std::string_view word, std::string_view verb = "set") {
     std::string_view digits = word;
     if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
         digits.remove_prefix(1);
     }
     if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
-        return "set needs a setout number from 0 to 79, not " + Quoted(word);
+        return std::string(verb) + " needs a setout number from 0 to 79, not " + Quoted(word);
     }
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
@@ -64,7 +64,9 @@ std::string CheckSetoutNumber(std::string_view word) {
 
 Command FullForm(std::string_view line, const std::vector<std::string_view>& words) {
     if (words.size() < 2) {
-        return Refuse("pantrix needs a command after it: default, set N, reload, refill or undo");
+        return Refuse(
+            "pantrix needs a command after it: default, set N, reload, refill, undo, list or "
+            "preview [N]");
     }
     // The plug-in takes word 2 by its beginning.
     if (words[1].starts_with("set")) {
@@ -72,6 +74,11 @@ Command FullForm(std::string_view line, const std::vector<std::string_view>& wor
             return Refuse("set needs a setout number from 0 to 79");
         }
         if (std::string problem = CheckSetoutNumber(words[2]); !problem.empty()) {
+            return Refuse(std::move(problem));
+        }
+    }
+    if (words[1].starts_with("preview") && words.size() >= 3) {
+        if (std::string problem = CheckSetoutNumber(words[2], "preview"); !problem.empty()) {
             return Refuse(std::move(problem));
         }
     }
@@ -83,10 +90,12 @@ Command FullForm(std::string_view line, const std::vector<std::string_view>& wor
 
 Command ShortForm(const std::vector<std::string_view>& words) {
     const std::string keyword = Lower(words[0]);
-    const std::size_t wanted = keyword == "set" ? 2 : 1;
+    const bool numbered = keyword == "set" || keyword == "preview";
+    const std::size_t wanted = numbered ? 2 : 1;
     const bool known = keyword == "set" || keyword == "default" || keyword == "reload" ||
-                       keyword == "refill" || keyword == "undo" || keyword == "help" ||
-                       keyword == "quit" || keyword == "exit";
+                       keyword == "refill" || keyword == "undo" || keyword == "list" ||
+                       keyword == "preview" || keyword == "help" || keyword == "quit" ||
+                       keyword == "exit";
     if (!known) {
         return Refuse("unknown command " + Quoted(words[0]) + " (type help for the commands)");
     }
@@ -94,7 +103,7 @@ Command ShortForm(const std::vector<std::string_view>& words) {
         return Refuse("set needs a setout number from 0 to 79");
     }
     if (words.size() > wanted) {
-        return Refuse(keyword + " takes " + (wanted == 1 ? "no more words" : "one number") +
+        return Refuse(keyword + " takes " + (numbered ? "one number" : "no more words") +
                       ", not " + Quoted(words[wanted]));
     }
     if (keyword == "help") {
@@ -103,15 +112,15 @@ Command ShortForm(const std::vector<std::string_view>& words) {
     if (keyword == "quit" || keyword == "exit") {
         return Command{Action::Quit, {}};
     }
-    if (keyword == "set") {
-        if (std::string problem = CheckSetoutNumber(words[1]); !problem.empty()) {
+    if (numbered && words.size() == 2) {
+        if (std::string problem = CheckSetoutNumber(words[1], keyword); !problem.empty()) {
             return Refuse(std::move(problem));
         }
         // "+5" and "05" mean 5; the plug-in would read them so too, but send the plain form.
         const std::size_t first = words[1].find_first_not_of("+-0");
         const std::string_view number =
             first == std::string_view::npos ? "0" : words[1].substr(first);
-        return Command{Action::Send, "pantrix set " + std::string(number)};
+        return Command{Action::Send, "pantrix " + keyword + " " + std::string(number)};
     }
     return Command{Action::Send, "pantrix " + keyword};
 }
@@ -165,6 +174,9 @@ std::string HelpText() {
            "  undo       put back what the last refill changed (once; not after the items\n"
            "             changed since, nor after another refill was stopped)\n"
            "  reload     read the plug-in's files again\n"
+           "  list       show the save's setouts that have a name, the current one marked\n"
+           "  preview N  show what a refill from setout N would do now, changing nothing\n"
+           "             (preview alone: the current setout)\n"
            "  pantrix ... the full form, sent as typed (e.g. pantrix set 5)\n"
            "  help       this list\n"
            "  quit       leave (end of input does the same)";

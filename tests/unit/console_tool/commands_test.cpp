@@ -35,6 +35,9 @@ const CommandCase kCommandCases[] = {
     {"reload", "reload", Action::Send, "pantrix reload"},
     {"refill", "refill", Action::Send, "pantrix refill"},
     {"undo", "UNDO", Action::Send, "pantrix undo"},
+    {"list", "list", Action::Send, "pantrix list"},
+    {"preview_of_the_current_setout", "Preview", Action::Send, "pantrix preview"},
+    {"preview_of_a_number", "preview 02", Action::Send, "pantrix preview 2"},
     {"help", "help", Action::Help, ""},
     {"quit", "quit", Action::Quit, ""},
     {"exit", "exit\n", Action::Quit, ""},
@@ -51,6 +54,10 @@ const CommandCase kCommandCases[] = {
     {"set_without_number", "set", Action::Refuse, "setout number"},
     {"set_two_numbers", "set 5 6", Action::Refuse, "one number"},
     {"default_extra_word", "default now", Action::Refuse, "no more words"},
+    {"list_extra_word", "list all", Action::Refuse, "no more words"},
+    {"preview_80", "preview 80", Action::Refuse, "does not exist"},
+    {"preview_letters", "preview traps", Action::Refuse, "preview needs a setout number"},
+    {"preview_two_numbers", "preview 1 2", Action::Refuse, "one number"},
     {"unknown_word", "sett 5", Action::Refuse, "unknown command"},
     {"unknown_prefix_of_keyword", "pant set 5", Action::Refuse, "unknown command"},
     {"escape_sequence", "set 5\x1b[2J", Action::Refuse, "control characters"},
@@ -69,6 +76,9 @@ const CommandCase kCommandCases[] = {
     {"full_set_letters", "pantrix set abc", Action::Refuse, "setout number"},
     {"full_set_without_number", "pantrix set", Action::Refuse, "setout number"},
     {"full_keyword_alone", "pantrix", Action::Refuse, "needs a command"},
+    {"full_preview", "pantrix preview", Action::Send, "pantrix preview"},
+    {"full_preview_number", "pantrix preview 5", Action::Send, "pantrix preview 5"},
+    {"full_preview_80", "pantrix preview 80", Action::Refuse, "does not exist"},
 };
 
 class CommandTest : public testing::TestWithParam<CommandCase> {};
@@ -111,7 +121,8 @@ TEST(CommandTest, RefusalShowsTypedTextEscaped) {
 
 TEST(CommandTest, HelpNamesEveryShortForm) {
     const std::string help = HelpText();
-    for (const char* word : {"set N", "default", "refill", "undo", "reload", "help", "quit"}) {
+    for (const char* word : {"set N", "default", "refill", "undo", "reload", "list", "preview N", "help",
+                             "quit"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
 }

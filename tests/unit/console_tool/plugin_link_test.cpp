@@ -92,6 +92,12 @@ const TypedCase kTypedCases[] = {
     {"refill", {ConsoleCommandKind::Invalid, 0}},
     {"pantrix set 42", {ConsoleCommandKind::Set, 42}},
     {"Pantrix default", {ConsoleCommandKind::Default, 0}},
+    {"list", {ConsoleCommandKind::List, 0}},
+    {"LIST", {ConsoleCommandKind::List, 0}},
+    {"preview", {ConsoleCommandKind::Preview, 0, true}},
+    {"preview 2", {ConsoleCommandKind::Preview, 2}},
+    {"preview +07", {ConsoleCommandKind::Preview, 7}},
+    {"pantrix preview 79", {ConsoleCommandKind::Preview, 79}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, TypedCommandTest, testing::ValuesIn(kTypedCases));

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <iostream>
 #include <map>
 #include <ostream>
 #include <regex>
@@ -102,7 +101,6 @@ TEST_F(Looks, ListOfASaveWithoutNamedSetoutsHasOnlyTheClosingReport) {
 }
 
 TEST_F(Looks, ListOfAFullSaveStaysBounded) {
-    std::size_t bytes = 0;
     for (std::uint32_t n = 0; n < map::kSetoutCount; ++n) {
         game_.SetSetoutName(n, std::string(40, 'N'));
         for (std::uint32_t i = 0; i < map::kCarriedCount; ++i) {
@@ -113,11 +111,8 @@ TEST_F(Looks, ListOfAFullSaveStaysBounded) {
     ASSERT_EQ(lines.size(), 81u);
     for (const std::string& line : lines) {
         EXPECT_LE(line.size(), 120u) << line;
-        bytes += line.size();
     }
     EXPECT_EQ(lines.back(), "[Pantrix] 80 setouts, current Set7");
-    std::cout << "list of 80 named setouts: " << lines.size() << " reports, " << bytes
-              << " bytes of messages\n";
 }
 
 // --- Preview -------------------------------------------------------------------------------------
