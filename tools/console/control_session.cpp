@@ -91,7 +91,8 @@ void ControlSession::Sent(std::chrono::milliseconds window) {
 void ControlSession::Answered() {
     answered_ = true;
     if (windowOver_) {
-        Finish();
+        // The answering report is shared right after this: it must still reach the program.
+        asio::post(socket_.get_executor(), [self = shared_from_this()] { self->Finish(); });
     }
 }
 

@@ -196,6 +196,45 @@ TEST(ConsoleServerTest, SendHandsACommandOverAndPrintsTheReportsThatFollow) {
     EXPECT_TRUE(refused.WaitFor("Not sent: setout 99 does not exist"));
 }
 
+// The list's reports come before its closing one, which alone answers it: "send" prints them all
+// however long they take, and the next command waits for the closing report.
+TEST(ConsoleServerTest, ListIsAnsweredByItsClosingReport) {
+    using namespace std::chrono_literals;
+    ConsoleOptions options;
+    options.sendWindow = 100ms;
+    options.answerTimeout = 10s;  // only the answer can release the next command here
+    RunningConsole console(options);
+    PlugInClient plugin(console.port);
+    ASSERT_TRUE(console.output.WaitFor("Plug-in connected"));
+    CapturedOutput sent;
+    auto result = std::async(std::launch::async, [&] {
+        return RunSend(console.controlPort, "list", false, sent.Sinks());
+    });
+    ASSERT_EQ(plugin.Receive(12), "pantrix list");
+    console.Type("preview 2");
+    plugin.Send("console [Pantrix] Set0 [Kit] 2 entries, 12 items");
+    std::this_thread::sleep_for(400ms);  // past the window "send" gets without an answer
+    plugin.Send(
+        "console [Pantrix] Set5 [\x1b[2Jred] 0 entries, 0 items (current)"
+        "console [Pantrix] 2 setouts, current Set5");
+    EXPECT_EQ(plugin.Receive(17), "pantrix preview 2");
+    std::size_t closing = 0;
+    std::size_t next = 0;
+    ASSERT_TRUE(console.output.WaitFor(
+        "] [Pantrix] 2 setouts, current Set5  (for pantrix list)", 0, &closing));
+    ASSERT_TRUE(console.output.WaitFor("Sent: pantrix preview 2", 0, &next));
+    EXPECT_LT(closing, next);
+
+    EXPECT_EQ(result.get(), 0);
+    const std::vector<std::string> lines = sent.Out();
+    ASSERT_EQ(lines.size(), 4U) << testing::PrintToString(lines);
+    EXPECT_EQ(lines[0], "Sent: pantrix list");
+    EXPECT_TRUE(lines[1].ends_with("] [Pantrix] Set0 [Kit] 2 entries, 12 items")) << lines[1];
+    EXPECT_TRUE(lines[2].ends_with("] [Pantrix] Set5 [\\x1B[2Jred] 0 entries, 0 items (current)"))
+        << lines[2];
+    EXPECT_TRUE(lines[3].ends_with("] [Pantrix] 2 setouts, current Set5")) << lines[3];
+}
+
 TEST(ConsoleServerTest, TurnsAwaySendConnectionsBeyondTheCapAtOnce) {
     ConsoleOptions options;
     options.controlSessions = 2;
