@@ -1,10 +1,21 @@
 // The loader and OS names the plug-in's code calls, with nothing behind them: log lines are built
-// and dropped, and the refill's 100 ms pause costs nothing, so only the refill's own work is timed.
+// and dropped (only counted, bench_log.h), and the refill's 100 ms pause costs nothing, so only the
+// refill's own work is timed.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+
+#include "bench_log.h"
 
 #include "platform/loader_exports.h"
 #include "platform/os.h"
+
+namespace bench_log {
+
+std::size_t g_lines = 0;
+std::size_t g_bytes = 0;
+
+}  // namespace bench_log
 
 namespace loader {
 
@@ -12,7 +23,11 @@ const char* const GameVersion = "410918";
 LogLevel MinLogLevel = Info;
 
 LOG::LOG(LogLevel lineLevel) : level(lineLevel) {}
-LOG::~LOG() = default;
+LOG::~LOG() {
+    const auto size = static_cast<std::size_t>(s.tellp());
+    bench_log::g_lines += size > 0 ? 1 : 0;
+    bench_log::g_bytes += size;
+}
 
 }  // namespace loader
 

@@ -1,18 +1,22 @@
 // One full refill (40 carried entries, 400 storage entries, storage settled) on the simulated game
 // and on one plain buffer, next to the plain reference. The pause is free (bench_platform.cpp).
 // Each iteration switches between two setouts that overlap in half their items, so every run
-// settles 60 ids against a full storage.
+// settles 60 ids against a full storage. The preview of the same refill is timed next to it, and
+// the list of a save whose 80 setouts all have names as long and numbers as wide as they get.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "config/last_setout.h"
 #include "config/settings.h"
 #include "flat_memory.h"
 #include "game/memory_map.h"
+#include "bench_log.h"
 #include "host/host_addresses.h"
+#include "host/preview.h"
 #include "host/refill.h"
 #include "reference_refill.h"
 #include "sim_game.h"
@@ -130,10 +134,50 @@ void BM_Reference(benchmark::State& state) {
     }
 }
 
+template <class Setup>
+void BM_Preview(benchmark::State& state) {
+    auto setup = std::make_unique<Setup>();
+    for (auto _ : state) {
+        pantrix::PreviewRefill(pantrix::g_currentSetout);
+        NextSetout();
+    }
+}
+
+// Every setout named with 40 bytes, every entry with the widest id and count.
+struct FullSaveSetup {
+    sim_game::SimGame game;
+    FullSaveSetup() {
+        game.Install(0);
+        for (std::uint32_t n = 0; n < kSetoutCount; ++n) {
+            game.SetSetoutName(n, std::string(kSetoutNameSize, 'N'));
+            for (std::uint32_t i = 0; i < kCarriedCount; ++i) {
+                game.SetSetoutItem(n, i, sim_game::Item{4000000000u + i, 2147483647});
+            }
+        }
+        Prepare();
+    }
+};
+
+void BM_ListFullSave(benchmark::State& state) {
+    FullSaveSetup setup;
+    bench_log::g_lines = 0;
+    bench_log::g_bytes = 0;
+    pantrix::ListSetouts();
+    // On the wire each report is "console " and the message.
+    state.counters["reports"] = static_cast<double>(bench_log::g_lines);
+    state.counters["wire_bytes"] = static_cast<double>(bench_log::g_bytes + 8 * bench_log::g_lines);
+    for (auto _ : state) {
+        pantrix::ListSetouts();
+    }
+}
+
 BENCHMARK_TEMPLATE(BM_Refill, FlatSetup)->Name("Refill/PlainBuffer");
+BENCHMARK_TEMPLATE(BM_Preview, FlatSetup)->Name("Preview/PlainBuffer");
 BENCHMARK_TEMPLATE(BM_Reference, FlatSetup)->Name("Reference/PlainBuffer");
 BENCHMARK_TEMPLATE(BM_Refill, SimSetup)->Name("Refill/SimulatedGame");
 BENCHMARK_TEMPLATE(BM_Reference, SimSetup)->Name("Reference/SimulatedGame");
+BENCHMARK_TEMPLATE(BM_Preview, SimSetup)->Name("Preview/SimulatedGame");
+BENCHMARK(BM_ListFullSave)->Name("List/FullSave/SimulatedGame");
 
 }  // namespace
 

@@ -1,10 +1,12 @@
 #include "host/preview.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/last_setout.h"
@@ -79,17 +81,28 @@ std::vector<ItemChange> ItemChanges(const Snapshot& snapshot, const Storage* aft
         ItemOf(items, snapshot.setout[i].id).carriedAfter += snapshot.setout[i].count;
         ItemOf(items, snapshot.carried[i].id).carriedNow += snapshot.carried[i].count;
     }
+    // Storage changes only for items whose carried total changes.
+    std::erase_if(items,
+                  [](const ItemChange& item) { return item.carriedNow == item.carriedAfter; });
     if (after != nullptr) {
-        for (std::uint32_t j = 0; j < kStorageCount; ++j) {
-            for (ItemChange& item : items) {
-                item.storageNow += item.id == snapshot.storage[j].id ? snapshot.storage[j].count : 0;
-                item.storageAfter += item.id == (*after)[j].id ? (*after)[j].count : 0;
+        // The items' positions by id, so that each storage entry is one search.
+        std::vector<std::pair<std::uint32_t, std::size_t>> byId;
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            byId.emplace_back(items[k].id, k);
+        }
+        std::sort(byId.begin(), byId.end());
+        const auto add = [&](const ItemValue& entry, std::int64_t ItemChange::*total) {
+            const auto found = std::lower_bound(byId.begin(), byId.end(),
+                                                std::pair<std::uint32_t, std::size_t>{entry.id, 0});
+            if (found != byId.end() && found->first == entry.id) {
+                items[found->second].*total += entry.count;
             }
+        };
+        for (std::uint32_t j = 0; j < kStorageCount; ++j) {
+            add(snapshot.storage[j], &ItemChange::storageNow);
+            add((*after)[j], &ItemChange::storageAfter);
         }
     }
-    std::erase_if(items, [](const ItemChange& item) {
-        return item.carriedNow == item.carriedAfter && item.storageNow == item.storageAfter;
-    });
     return items;
 }
 
