@@ -1,7 +1,9 @@
 """pantrix-console itself beside the game: with End and Home both held, commands typed in a row
 are all carried out, in the order typed, as the console paces them on the plug-in's answers. Also
-prints how long the plug-in's passes last meanwhile. One host start (about two minutes)."""
+prints how long the plug-in's passes last meanwhile. Then the list of setouts and a refill preview,
+typed and through "send", changing nothing in the game. One host start each (about two minutes)."""
 
+import json
 import os
 import statistics
 import subprocess
@@ -81,7 +83,9 @@ def gaps_ms(lines):
     return [round((b.stamp - a.stamp) * 1000) for a, b in zip(lines, lines[1:])]
 
 
-class HeldKeys(unittest.TestCase):
+class ConsoleFirst(unittest.TestCase):
+    """The console program started, then the game."""
+
     def setUp(self):
         self.game = Game(console=False, start=False)
         self.addCleanup(self.game.close)
@@ -91,6 +95,8 @@ class HeldKeys(unittest.TestCase):
         self.console.wait_for("Waiting for the plug-in", timeout=60)
         self.game.start()
 
+
+class HeldKeys(ConsoleFirst):
     def test_commands_typed_in_a_row_while_both_keys_are_held(self):
         game, console = self.game, self.console
         console.wait_for("Plug-in connected", timeout=60)
@@ -130,6 +136,49 @@ class HeldKeys(unittest.TestCase):
                            ("both keys and commands", gaps_ms(with_commands))):
             print(f"pass with {what}: median {statistics.median(gaps)} ms, max {max(gaps)} ms "
                   f"over {len(gaps)} passes", file=sys.stderr)
+        self.assertEqual(game.quit(), 0)
+
+
+class Looks(ConsoleFirst):
+    def send(self, command):
+        """pantrix-console send --json: the answer, then the reports, one JSON object a line."""
+        env = self.game.env
+        done = subprocess.run(
+            [env.get("WINE", "wine"), str(built_file("CONSOLE_EXE")), "send", "--json", command],
+            env=env, capture_output=True, timeout=120, check=True)
+        return [json.loads(line) for line in done.stdout.decode().splitlines() if line.strip()]
+
+    def test_list_and_preview_change_nothing(self):
+        game, console = self.game, self.console
+        console.wait_for("Plug-in connected", timeout=60)
+        game.wait_for_log(READY, timeout=FIRST_READY)
+        game.cmd("setout 2 name Traps")
+        game.cmd("setout 2 items 7:5 9:10")
+        game.cmd("carried 7:2")
+        game.cmd("storage 7:40 9:4")
+        before = [game.cmd("read carried"), game.cmd("read storage"), game.cmd("read tail")]
+
+        console.type("list")
+        console.wait_for("setouts, current Set", timeout=30)
+        self.assertEqual(console.count("] [Pantrix] Set2 [Traps] 2 entries, 15 items"), 1,
+                         console.lines)
+        console.type("preview 2")
+        console.wait_for("] [Pantrix] Preview Set2 done: storage short for 1 item; ", timeout=30)
+        self.assertEqual(console.count(
+            "] [Pantrix] Preview Set2 [Traps]: item 7 2 -> 5 (storage 40 -> 37), "
+            "item 9 0 -> 10 (storage 4 -> 0: 6 short)"), 1, console.lines)
+
+        listed = self.send("list")
+        self.assertEqual(listed[0], {"ok": True, "sent": "pantrix list"})
+        texts = [line["text"] for line in listed[1:]]
+        self.assertIn("[Pantrix] Set2 [Traps] 2 entries, 15 items", texts)
+        self.assertRegex(texts[-1], r"^\[Pantrix\] \d+ setouts?, current Set\d+$")
+        previewed = [line["text"] for line in self.send("preview 2")[1:]]
+        self.assertTrue(previewed[-1].startswith("[Pantrix] Preview Set2 done: "), previewed)
+
+        after = [game.cmd("read carried"), game.cmd("read storage"), game.cmd("read tail")]
+        self.assertEqual(after, before)
+        self.assertEqual(console.count("Not sent"), 0, console.lines)
         self.assertEqual(game.quit(), 0)
 
 
