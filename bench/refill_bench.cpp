@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 
+#include "bench_log.h"
 #include "config/last_setout.h"
 #include "config/settings.h"
 #include "flat_memory.h"
 #include "game/memory_map.h"
-#include "bench_log.h"
 #include "host/host_addresses.h"
 #include "host/preview.h"
 #include "host/refill.h"

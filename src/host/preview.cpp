@@ -117,8 +117,8 @@ std::string ItemText(const ItemChange& item, bool settle, StorageVerdict& verdic
     if (!settle) {
         return text;
     }
-    text += " (storage " + std::to_string(item.storageNow) + " -> " +
-            std::to_string(item.storageAfter);
+    text +=
+        " (storage " + std::to_string(item.storageNow) + " -> " + std::to_string(item.storageAfter);
     // What storage should give (negative: take back), against what it does.
     const std::int64_t asked = item.carriedAfter - item.carriedNow;
     const std::int64_t given = item.storageNow - item.storageAfter;
@@ -224,8 +224,8 @@ void PreviewRefill(std::int32_t setout) {
             Report(std::move(report));
             report = label + " continued:";
         }
-        report += (k % kPreviewItemsPerReport == 0 ? " " : ", ") +
-                  ItemText(items[k], settle, verdict);
+        report +=
+            (k % kPreviewItemsPerReport == 0 ? " " : ", ") + ItemText(items[k], settle, verdict);
     }
     Report(std::move(report));
     Report(label + " done: " + StorageText(settle, verdict) + "; " + RuleText(CheckSupplyPoint()));

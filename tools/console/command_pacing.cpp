@@ -91,8 +91,8 @@ std::optional<std::int64_t> PreviewEndSetout(std::string_view message) {
     std::int64_t value = 0;
     const auto [end, error] =
         std::from_chars(message.data(), message.data() + message.size(), value);
-    if (error != std::errc() || !std::string_view(end, message.data() + message.size())
-                                     .starts_with(" done: ")) {
+    if (error != std::errc() ||
+        !std::string_view(end, message.data() + message.size()).starts_with(" done: ")) {
         return std::nullopt;
     }
     return value;

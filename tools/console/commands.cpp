@@ -103,8 +103,8 @@ Command ShortForm(const std::vector<std::string_view>& words) {
         return Refuse("set needs a setout number from 0 to 79");
     }
     if (words.size() > wanted) {
-        return Refuse(keyword + " takes " + (numbered ? "one number" : "no more words") +
-                      ", not " + Quoted(words[wanted]));
+        return Refuse(keyword + " takes " + (numbered ? "one number" : "no more words") + ", not " +
+                      Quoted(words[wanted]));
     }
     if (keyword == "help") {
         return Command{Action::Help, {}};

@@ -237,7 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
                      12},
         // The looks only read: no line of their own, no file, the setout stays.
         DispatchCase{"list", {ConsoleCommandKind::List, 0}, {}, {"list"}, 12},
-        DispatchCase{"preview_of_a_number", {ConsoleCommandKind::Preview, 4}, {}, {"preview 4"}, 12},
+        DispatchCase{
+            "preview_of_a_number", {ConsoleCommandKind::Preview, 4}, {}, {"preview 4"}, 12},
         DispatchCase{"preview_of_the_current_setout",
                      {ConsoleCommandKind::Preview, 0, true},
                      {},

@@ -121,8 +121,8 @@ TEST(CommandTest, RefusalShowsTypedTextEscaped) {
 
 TEST(CommandTest, HelpNamesEveryShortForm) {
     const std::string help = HelpText();
-    for (const char* word : {"set N", "default", "refill", "undo", "reload", "list", "preview N", "help",
-                             "quit"}) {
+    for (const char* word :
+         {"set N", "default", "refill", "undo", "reload", "list", "preview N", "help", "quit"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
 }

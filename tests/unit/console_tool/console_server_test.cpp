@@ -220,8 +220,8 @@ TEST(ConsoleServerTest, ListIsAnsweredByItsClosingReport) {
     EXPECT_EQ(plugin.Receive(17), "pantrix preview 2");
     std::size_t closing = 0;
     std::size_t next = 0;
-    ASSERT_TRUE(console.output.WaitFor(
-        "] [Pantrix] 2 setouts, current Set5  (for pantrix list)", 0, &closing));
+    ASSERT_TRUE(console.output.WaitFor("] [Pantrix] 2 setouts, current Set5  (for pantrix list)", 0,
+                                       &closing));
     ASSERT_TRUE(console.output.WaitFor("Sent: pantrix preview 2", 0, &next));
     EXPECT_LT(closing, next);
 

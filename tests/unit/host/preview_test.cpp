@@ -89,11 +89,11 @@ TEST_F(Looks, ListReportsNamedSetoutsInOrderAndMarksTheCurrentOne) {
     game_.SetSetoutName(79, "Last");
     Place(79, {{39, {D, 1}}}, {}, {});
 
-    EXPECT_THAT(LookedAt(pantrix::ListSetouts),
-                ElementsAre("[Pantrix] Set0 [Hunting kit] 2 entries, 12 items",
-                            "[Pantrix] Set7 [\x1b[31mred\xE2\x80\xAE] 0 entries, 0 items (current)",
-                            "[Pantrix] Set79 [Last] 1 entry, 1 item",
-                            "[Pantrix] 3 setouts, current Set7"));
+    EXPECT_THAT(
+        LookedAt(pantrix::ListSetouts),
+        ElementsAre("[Pantrix] Set0 [Hunting kit] 2 entries, 12 items",
+                    "[Pantrix] Set7 [\x1b[31mred\xE2\x80\xAE] 0 entries, 0 items (current)",
+                    "[Pantrix] Set79 [Last] 1 entry, 1 item", "[Pantrix] 3 setouts, current Set7"));
 }
 
 TEST_F(Looks, ListOfASaveWithoutNamedSetoutsHasOnlyTheClosingReport) {
@@ -163,8 +163,7 @@ class PreviewTable : public Looks, public testing::WithParamInterface<PreviewCas
 };
 
 TEST_P(PreviewTable, ReportsWhatARefillWouldDoAndChangesNothing) {
-    EXPECT_THAT(LookedAt([] { pantrix::PreviewRefill(2); }),
-                ElementsAreArray(GetParam().lines));
+    EXPECT_THAT(LookedAt([] { pantrix::PreviewRefill(2); }), ElementsAreArray(GetParam().lines));
 }
 
 // Item totals: carried, and storage over all its entries.
@@ -295,14 +294,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {Items("item 101 2 -> 5 (storage 40 -> 37)"),
                      Done("storage has enough",
                           "a refill would be refused here: too far away from supply point")}},
-        PreviewCase{"AtACampSupplyPoint",
-                    {{0, {A, 5}}},
-                    {{0, {A, 2}}},
-                    {},
-                    false,
-                    kAtCamp,
-                    {Items("item 101 2 -> 5 (storage 0 -> 0: 3 short)"),
-                     Done("storage short for 1 item")}},
+        PreviewCase{
+            "AtACampSupplyPoint",
+            {{0, {A, 5}}},
+            {{0, {A, 2}}},
+            {},
+            false,
+            kAtCamp,
+            {Items("item 101 2 -> 5 (storage 0 -> 0: 3 short)"), Done("storage short for 1 item")}},
         PreviewCase{"StageNotReadable",
                     {},
                     {},
@@ -322,16 +321,18 @@ TEST_F(Looks, ALongPreviewComesInReportsOfAtMostEightItems) {
     pantrix::g_settings.NoStock = true;
     const std::vector<std::string> lines = LookedAt([] { pantrix::PreviewRefill(2); });
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0],
-              "[Pantrix] Preview Set2 [Traps]: item 200 0 -> 1, item 201 0 -> 1, item 202 0 -> 1, "
-              "item 203 0 -> 1, item 204 0 -> 1, item 205 0 -> 1, item 206 0 -> 1, item 207 0 -> 1");
-    EXPECT_EQ(lines[1].substr(0, 54),
-              "[Pantrix] Preview Set2 continued: item 208 0 -> 1, ite");
-    EXPECT_EQ(lines[2],
-              "[Pantrix] Preview Set2 continued: item 216 0 -> 1, item 217 0 -> 1, item 218 0 -> 1, "
-              "item 219 0 -> 1");
-    EXPECT_EQ(lines[3], "[Pantrix] Preview Set2 done: NoStock is on, storage is not touched; "
-                        "a refill is allowed here");
+    EXPECT_EQ(
+        lines[0],
+        "[Pantrix] Preview Set2 [Traps]: item 200 0 -> 1, item 201 0 -> 1, item 202 0 -> 1, "
+        "item 203 0 -> 1, item 204 0 -> 1, item 205 0 -> 1, item 206 0 -> 1, item 207 0 -> 1");
+    EXPECT_EQ(lines[1].substr(0, 54), "[Pantrix] Preview Set2 continued: item 208 0 -> 1, ite");
+    EXPECT_EQ(
+        lines[2],
+        "[Pantrix] Preview Set2 continued: item 216 0 -> 1, item 217 0 -> 1, item 218 0 -> 1, "
+        "item 219 0 -> 1");
+    EXPECT_EQ(lines[3],
+              "[Pantrix] Preview Set2 done: NoStock is on, storage is not touched; "
+              "a refill is allowed here");
 }
 
 TEST_F(Looks, PreviewOfTheWidestChangeStaysBounded) {
@@ -371,14 +372,17 @@ TEST_P(PreviewAnswers, SayWhyThereIsNothingToPreview) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PreviewAnswers,
-    testing::Values(
-        AnswerCase{"EmptySetout", 4, [](SimGame&) {}, {"[Pantrix] setout is empty"}},
-        AnswerCase{"EmptySetoutFarFromCamp", 4, kFarFromCamp, {"[Pantrix] setout is empty"}},
-        AnswerCase{"SaveDataNotReadable", 2,
-                   [](SimGame& game) { game.Image().Unmap(sim_game::kSaveData); },
-                   {"[Pantrix] Save data not readable, preview skipped"}},
-        AnswerCase{"NoSuchSetout", 80, [](SimGame&) {},
-                   {"[Pantrix] Setout 80 does not exist, preview skipped"}}),
+    testing::Values(AnswerCase{"EmptySetout", 4, [](SimGame&) {}, {"[Pantrix] setout is empty"}},
+                    AnswerCase{
+                        "EmptySetoutFarFromCamp", 4, kFarFromCamp, {"[Pantrix] setout is empty"}},
+                    AnswerCase{"SaveDataNotReadable",
+                               2,
+                               [](SimGame& game) { game.Image().Unmap(sim_game::kSaveData); },
+                               {"[Pantrix] Save data not readable, preview skipped"}},
+                    AnswerCase{"NoSuchSetout",
+                               80,
+                               [](SimGame&) {},
+                               {"[Pantrix] Setout 80 does not exist, preview skipped"}}),
     CaseName<AnswerCase>);
 
 TEST_F(Looks, ListOfAnUnreadableSaveIsOneLine) {
