@@ -48,7 +48,7 @@ std::string SetoutLabel(std::int32_t setout) {
     return "Set" + std::to_string(setout);
 }
 
-// The save as a refill from `setout` reads it; empty when any of it cannot be read.
+// The save as a refill from `setout` reads it; false when any of it cannot be read.
 bool ReadSetout(HostMemory& memory, std::int32_t setout, bool withStorage, Snapshot& snapshot) {
     const std::optional<RefillAddresses> at = ResolveRefillAddresses(memory, setout);
     return at && ReadSnapshot(memory, *at, withStorage, snapshot);
