@@ -15,6 +15,7 @@
 #include "config/settings.h"
 #include "config/supply_points.h"
 #include "console/commands.h"
+#include "host/preview.h"
 #include "host/undo.h"
 #include "link/console_link.h"
 #include "recording_loader.h"
@@ -40,6 +41,8 @@ void Refill() {
 }
 
 void Undo() {}
+void ListSetouts() {}
+void PreviewRefill(std::int32_t) {}
 
 }  // namespace pantrix
 

@@ -8,6 +8,7 @@
 #include "config/settings.h"
 #include "host/detect.h"
 #include "host/host_addresses.h"
+#include "host/preview.h"
 #include "host/refill.h"
 #include "host/take_back.h"
 #include "host/undo.h"
@@ -48,6 +49,14 @@ void ContinueTakeBack() {}
 
 void Undo() {
     virtual_os::Record("undo");
+}
+
+void ListSetouts() {
+    virtual_os::Record("list");
+}
+
+void PreviewRefill(std::int32_t setout) {
+    virtual_os::Record("preview " + std::to_string(setout));
 }
 
 }  // namespace pantrix
