@@ -6,8 +6,7 @@
 #include "config/last_setout.h"
 #include "config/settings.h"
 #include "game/memory_map.h"
-#include "host/refill.h"
-#include "host/undo.h"
+#include "host/slot_follow.h"
 #include "link/console_link.h"
 #include "log/log.h"
 #include "platform/socket.h"
@@ -34,16 +33,16 @@ void RunConsoleCommand(const ConsoleCommand& command) {
             LoadConfiguration();
             return;
         case ConsoleCommandKind::Undo:
-            Undo();
+            UndoInPlay();
             return;
         case ConsoleCommandKind::Invalid:
             LogInfo("[Pantrix] [Console] Invalid Command -> change setout to last valid ",
                     g_currentSetout);
-            Refill();
+            RefillInPlay();
             return;
     }
     SaveLastSetout();
-    Refill();
+    RefillInPlay();
 }
 
 void PollConsoleCommands() {

@@ -4,7 +4,7 @@
 
 #include "config/last_setout.h"
 #include "config/settings.h"
-#include "host/undo.h"
+#include "host/slot_follow.h"
 #include "link/console_link.h"
 
 namespace console_fakes {
@@ -45,11 +45,11 @@ void SaveLastSetout() {
     console_fakes::Events().push_back("save " + std::to_string(g_currentSetout));
 }
 
-void Refill() {
+void RefillInPlay() {
     console_fakes::Events().push_back("refill " + std::to_string(g_currentSetout));
 }
 
-void Undo() {
+void UndoInPlay() {
     console_fakes::Events().push_back("undo");
 }
 

@@ -15,7 +15,7 @@
 #include "config/settings.h"
 #include "config/supply_points.h"
 #include "console/commands.h"
-#include "host/undo.h"
+#include "host/slot_follow.h"
 #include "link/console_link.h"
 #include "recording_loader.h"
 
@@ -35,11 +35,11 @@ std::vector<std::string> g_refillsSaw;
 
 namespace pantrix {
 
-void Refill() {
+void RefillInPlay() {
     g_refillsSaw.push_back(ReadFile("nativePC/plugins/PantrixLastSet.log"));
 }
 
-void Undo() {}
+void UndoInPlay() {}
 
 }  // namespace pantrix
 

@@ -8,9 +8,7 @@
 #include "config/settings.h"
 #include "host/detect.h"
 #include "host/host_addresses.h"
-#include "host/refill.h"
-#include "host/take_back.h"
-#include "host/undo.h"
+#include "host/slot_follow.h"
 #include "platform/os.h"
 #include "virtual_os.h"
 
@@ -37,16 +35,16 @@ void SaveLastSetout() {
     virtual_os::Record("save " + std::to_string(g_currentSetout));
 }
 
-void Refill() {
+void RefillInPlay() {
     virtual_os::Record("refill " + std::to_string(g_currentSetout) + " at " +
                        std::to_string(virtual_os::Elapsed().count()));
     os::PlatformSleep(100);
 }
 
 // Nothing is ever pending here: the pass's cost is counted without a take-back.
-void ContinueTakeBack() {}
+void ContinueTakeBackInPlay() {}
 
-void Undo() {
+void UndoInPlay() {
     virtual_os::Record("undo");
 }
 
