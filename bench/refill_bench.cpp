@@ -1,5 +1,6 @@
 // One full refill (40 carried entries, 400 storage entries, storage settled) on the simulated game
-// and on one plain buffer, next to the plain reference. The pause is free (bench_platform.cpp).
+// and on one plain buffer, alone and as the keys run it (after the look at the save slots), next
+// to the plain reference. The pause is free (bench_platform.cpp).
 // Each iteration switches between two setouts that overlap in half their items, so every run
 // settles 60 ids against a full storage.
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 #include "game/memory_map.h"
 #include "host/host_addresses.h"
 #include "host/refill.h"
+#include "host/slot_follow.h"
 #include "reference_refill.h"
 #include "sim_game.h"
 
@@ -121,6 +123,17 @@ void BM_Refill(benchmark::State& state) {
     }
 }
 
+// The refill as the keys and commands run it: after a look at the save slots' counters.
+template <class Setup>
+void BM_RefillInPlay(benchmark::State& state) {
+    auto setup = std::make_unique<Setup>();
+    pantrix::ResetSaveInPlay();
+    for (auto _ : state) {
+        pantrix::RefillInPlay();
+        NextSetout();
+    }
+}
+
 template <class Setup>
 void BM_Reference(benchmark::State& state) {
     auto setup = std::make_unique<Setup>();
@@ -131,8 +144,10 @@ void BM_Reference(benchmark::State& state) {
 }
 
 BENCHMARK_TEMPLATE(BM_Refill, FlatSetup)->Name("Refill/PlainBuffer");
+BENCHMARK_TEMPLATE(BM_RefillInPlay, FlatSetup)->Name("RefillInPlay/PlainBuffer");
 BENCHMARK_TEMPLATE(BM_Reference, FlatSetup)->Name("Reference/PlainBuffer");
 BENCHMARK_TEMPLATE(BM_Refill, SimSetup)->Name("Refill/SimulatedGame");
+BENCHMARK_TEMPLATE(BM_RefillInPlay, SimSetup)->Name("RefillInPlay/SimulatedGame");
 BENCHMARK_TEMPLATE(BM_Reference, SimSetup)->Name("Reference/SimulatedGame");
 
 }  // namespace
