@@ -86,7 +86,9 @@ void PrintTo(const SwitchCase& c, std::ostream* out) {
 class SaveSwitch : public testing::TestWithParam<SwitchCase> {
   protected:
     void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() / "pantrix_save_switch";
+        // One folder per case: ctest runs the cases side by side.
+        folder_ = std::filesystem::temp_directory_path() /
+                  (std::string("pantrix_save_switch_") + GetParam().name);
         std::filesystem::create_directories(folder_ / "nativePC" / "plugins");
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(folder_);
