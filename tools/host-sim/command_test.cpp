@@ -104,22 +104,20 @@ TEST_P(HostSimBadCommands, AreRefusedWithAReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, HostSimBadCommands,
-    testing::Values(BadLine{""}, BadLine{"   "}, BadLine{"slot 3"}, BadLine{"slot -1"},
-                    BadLine{"stage 4294967296"}, BadLine{"stage 10x"}, BadLine{"position 1 2"},
-                    BadLine{"position 1 2 z"}, BadLine{"setout 80 name x"},
-                    BadLine{"setout -1 items"}, BadLine{"setout 1 tail 256"}, BadLine{"carried 1"},
-                    BadLine{"carried 1:2147483648"}, BadLine{"carried 1:2:zz"},
-                    BadLine{"carried @40 1:1"}, BadLine{"carried @39 1:1 2:2"},
-                    BadLine{"key press 35"}, BadLine{"key tap 0"}, BadLine{"key tap 255"},
-                    BadLine{"key tap 35 look"}, BadLine{"key tap 35 watch 60001"},
-                    BadLine{"break storage free"}, BadLine{"stats now"}, BadLine{"read setout"},
-                    BadLine{"read nothing"}, BadLine{"read record 3"},
-                    BadLine{"break savedata null"}, BadLine{"break stage-link free"},
-                    BadLine{"break moon free"}, BadLine{"ping now"}, BadLine{"QUIT"},
-                    BadLine{"flip savedata"}, BadLine{"flip savedata 1001"},
-                    BadLine{"flip player 1"}, BadLine{"flip stop now"}, BadLine{"codepage 65001"},
-                    BadLine{"game-writes"}, BadLine{"game-writes 1001"}, BadLine{"game-writes -1"},
-                    BadLine{"game-writes stop now"}));
+    testing::Values(
+        BadLine{""}, BadLine{"   "}, BadLine{"slot 3"}, BadLine{"slot -1"},
+        BadLine{"stage 4294967296"}, BadLine{"stage 10x"}, BadLine{"position 1 2"},
+        BadLine{"position 1 2 z"}, BadLine{"setout 80 name x"}, BadLine{"setout -1 items"},
+        BadLine{"setout 1 tail 256"}, BadLine{"carried 1"}, BadLine{"carried 1:2147483648"},
+        BadLine{"carried 1:2:zz"}, BadLine{"carried @40 1:1"}, BadLine{"carried @39 1:1 2:2"},
+        BadLine{"key press 35"}, BadLine{"key tap 0"}, BadLine{"key tap 255"},
+        BadLine{"key tap 35 look"}, BadLine{"key tap 35 watch 60001"},
+        BadLine{"break storage free"}, BadLine{"stats now"}, BadLine{"read setout"},
+        BadLine{"read nothing"}, BadLine{"break savedata null"}, BadLine{"break stage-link free"},
+        BadLine{"break moon free"}, BadLine{"ping now"}, BadLine{"QUIT"}, BadLine{"flip savedata"},
+        BadLine{"flip savedata 1001"}, BadLine{"flip player 1"}, BadLine{"flip stop now"},
+        BadLine{"codepage 65001"}, BadLine{"game-writes"}, BadLine{"game-writes 1001"},
+        BadLine{"game-writes -1"}, BadLine{"game-writes stop now"}, BadLine{"read record 3"}));
 
 TEST(HostSimCommands, StorageTakesAll400EntriesAndNoMore) {
     std::string line = "storage";
