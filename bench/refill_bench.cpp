@@ -1,5 +1,6 @@
 // One full refill (40 carried entries, 400 storage entries, storage settled) on the simulated game
-// and on one plain buffer, next to the plain reference. The pause is free (bench_platform.cpp).
+// and on one plain buffer, alone and as the keys run it (after the look at the save slots), next
+// to the plain reference. The pause is free (bench_platform.cpp).
 // Each iteration switches between two setouts that overlap in half their items, so every run
 // settles 60 ids against a full storage. The preview of the same refill is timed next to it, and
 // the list of a save whose 80 setouts all have names as long and numbers as wide as they get.
@@ -18,6 +19,7 @@
 #include "host/host_addresses.h"
 #include "host/preview.h"
 #include "host/refill.h"
+#include "host/slot_follow.h"
 #include "reference_refill.h"
 #include "sim_game.h"
 
@@ -125,6 +127,17 @@ void BM_Refill(benchmark::State& state) {
     }
 }
 
+// The refill as the keys and commands run it: after a look at the save slots' counters.
+template <class Setup>
+void BM_RefillInPlay(benchmark::State& state) {
+    auto setup = std::make_unique<Setup>();
+    pantrix::ResetSaveInPlay();
+    for (auto _ : state) {
+        pantrix::RefillInPlay();
+        NextSetout();
+    }
+}
+
 template <class Setup>
 void BM_Reference(benchmark::State& state) {
     auto setup = std::make_unique<Setup>();
@@ -173,8 +186,10 @@ void BM_ListFullSave(benchmark::State& state) {
 
 BENCHMARK_TEMPLATE(BM_Refill, FlatSetup)->Name("Refill/PlainBuffer");
 BENCHMARK_TEMPLATE(BM_Preview, FlatSetup)->Name("Preview/PlainBuffer");
+BENCHMARK_TEMPLATE(BM_RefillInPlay, FlatSetup)->Name("RefillInPlay/PlainBuffer");
 BENCHMARK_TEMPLATE(BM_Reference, FlatSetup)->Name("Reference/PlainBuffer");
 BENCHMARK_TEMPLATE(BM_Refill, SimSetup)->Name("Refill/SimulatedGame");
+BENCHMARK_TEMPLATE(BM_RefillInPlay, SimSetup)->Name("RefillInPlay/SimulatedGame");
 BENCHMARK_TEMPLATE(BM_Reference, SimSetup)->Name("Reference/SimulatedGame");
 BENCHMARK_TEMPLATE(BM_Preview, SimSetup)->Name("Preview/SimulatedGame");
 BENCHMARK(BM_ListFullSave)->Name("List/FullSave/SimulatedGame");

@@ -8,6 +8,7 @@
 #include "game/memory_map.h"
 #include "host/preview.h"
 #include "host/refill.h"
+#include "host/slot_follow.h"
 #include "host/undo.h"
 #include "link/console_link.h"
 #include "log/log.h"
@@ -35,29 +36,29 @@ void RunConsoleCommand(const ConsoleCommand& command) {
             LoadConfiguration();
             return;
         case ConsoleCommandKind::Undo:
-            Undo();
+            UndoInPlay();
             return;
         case ConsoleCommandKind::List:
-            ListSetouts();
+            ListInPlay();
             return;
         case ConsoleCommandKind::Preview:
             // Answered as "set" would answer the number, but the current setout stays.
             if (command.current) {
-                PreviewRefill(g_currentSetout);
+                PreviewInPlay(g_currentSetout);
             } else if (!host_map::IsSetoutNumber(command.setout)) {
                 LogInfo("[Pantrix] [Console] invalid setout number ", command.setout);
             } else {
-                PreviewRefill(command.setout);
+                PreviewInPlay(command.setout);
             }
             return;
         case ConsoleCommandKind::Invalid:
             LogInfo("[Pantrix] [Console] Invalid Command -> change setout to last valid ",
                     g_currentSetout);
-            Refill();
+            RefillInPlay();
             return;
     }
     SaveLastSetout();
-    Refill();
+    RefillInPlay();
 }
 
 void PollConsoleCommands() {

@@ -49,9 +49,7 @@ bool DetectSaveSlot() {
 
     std::optional<std::uint32_t> loaded;
     for (std::uint32_t slot = 0; slot < kSlotCount && !loaded; ++slot) {
-        // The counter wraps around: the difference is read as a signed 32-bit number.
-        const auto advance = static_cast<std::int32_t>((*after)[slot] - (*before)[slot]);
-        if (advance > 0) {
+        if (CounterAdvanced((*before)[slot], (*after)[slot])) {
             loaded = slot;
         }
     }
@@ -59,19 +57,26 @@ bool DetectSaveSlot() {
         return false;
     }
 
-    const std::optional<Address> record = ResolveChain(
-        memory, g_hostAddresses.ModuleBase + kSaveDataAnchor, SlotRecordChain(*loaded));
+    return UseSaveSlot(memory, *loaded) && PlayerInPlayableStage(memory);
+}
+
+bool UseSaveSlot(HostMemory& memory, std::uint32_t slot) {
+    const std::optional<Address> record =
+        ResolveChain(memory, g_hostAddresses.ModuleBase + kSaveDataAnchor, SlotRecordChain(slot));
     if (!record) {
         return false;
     }
-    g_hostAddresses.SaveSlot = *loaded;
+    g_hostAddresses.SaveSlot = slot;
     g_hostAddresses.CarriedItems = *record + kCarriedHead;
     g_hostAddresses.Storage = *record + kStorage;
     g_hostAddresses.Setouts = *record + kSetouts;
-    LogInfo("[Pantrix] Loaded Save Slot ", *loaded);
+    LogInfo("[Pantrix] Loaded Save Slot ", slot);
     g_hostAddresses.SetoutTails = g_hostAddresses.Setouts + kSetoutTail;
     g_hostAddresses.LiveTail = *record + kLiveTail;
+    return true;
+}
 
+bool PlayerInPlayableStage(HostMemory& memory) {
     const Address playerAnchor = g_hostAddresses.ModuleBase + kPlayerAnchor;
     const std::optional<Address> readinessAddress =
         ResolveChain(memory, playerAnchor, kReadinessChain);

@@ -1,9 +1,27 @@
 #pragma once
 
+#include <cstdint>
+
+#include "platform/host_memory.h"
+
 namespace pantrix {
 
 // Finds the save slot being played and fills g_hostAddresses; true once the player is in a
 // playable stage. Takes at least 2000 ms.
 bool DetectSaveSlot();
+
+// Whether a slot's activity counter moved on between two readings; it wraps around, so the
+// difference is read as a signed 32-bit number.
+constexpr bool CounterAdvanced(std::uint32_t before, std::uint32_t after) {
+    return static_cast<std::int32_t>(after - before) > 0;
+}
+
+// Points g_hostAddresses at `slot`'s record and logs "[Pantrix] Loaded Save Slot <slot>"; false,
+// with nothing changed, when the save data chain cannot be read.
+bool UseSaveSlot(HostMemory& memory, std::uint32_t slot);
+
+// The player object present and a playable stage loaded; sets the stage id and position addresses
+// as far as it gets.
+bool PlayerInPlayableStage(HostMemory& memory);
 
 }  // namespace pantrix

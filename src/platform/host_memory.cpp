@@ -37,6 +37,14 @@ bool HostMemory::WriteBlock(Address address, const void* bytes, std::size_t size
     return true;
 }
 
+std::optional<std::uint32_t> HostMemory::LoadU32(Address address) {
+    return ReadU32(address);
+}
+
+std::optional<Address> HostMemory::LoadPointer(Address address) {
+    return ReadPointer(address);
+}
+
 std::optional<Address> ResolveChain(HostMemory& memory, Address start,
                                     std::span<const std::uint64_t> offsets) {
     Address address = start;

@@ -58,6 +58,11 @@ class HostMemory {
     // off partway, as CopyBlock). The default makes one WriteU32 per 4 bytes (size must be a
     // multiple of 4) after one check.
     virtual bool WriteBlock(Address address, const void* bytes, std::size_t size);
+    // One guarded load without the range check, so without a system call, for what the worker
+    // looks at on every pass: a fault fails it, but a guard page would lose its guard bit, so only
+    // for an address found Readable before. The default is the checked read.
+    virtual std::optional<std::uint32_t> LoadU32(Address address);
+    virtual std::optional<Address> LoadPointer(Address address);
 };
 
 // Follows a pointer chain: for each offset, address = (pointer at address) + offset, with 64-bit

@@ -109,6 +109,16 @@ class ProcessMemory final : public HostMemory {
         return value;
     }
 
+    std::optional<std::uint32_t> LoadU32(Address address) override {
+        std::uint32_t value = 0;
+        return Load32(At(address), &value) ? std::optional(value) : std::nullopt;
+    }
+
+    std::optional<Address> LoadPointer(Address address) override {
+        std::uint64_t value = 0;
+        return Load64(At(address), &value) ? std::optional(value) : std::nullopt;
+    }
+
     std::optional<float> ReadF32(Address address) override {
         const auto bits = ReadU32(address);
         if (!bits) {

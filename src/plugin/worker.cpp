@@ -12,9 +12,8 @@
 #include "console/commands.h"
 #include "host/detect.h"
 #include "host/host_addresses.h"
-#include "host/refill.h"
-#include "host/take_back.h"
-#include "host/undo.h"
+#include "host/slot_follow.h"
+#include "host/slot_watch.h"
 #include "link/console_link.h"
 #include "link/link_wait.h"
 #include "link/reconnect.h"
@@ -94,25 +93,26 @@ bool WorkerStartUp() {
 
 void WorkerPass() {
     KeepLink();
-    Guarded("Taking back the last refill", ContinueTakeBack);
+    Guarded("Watching the save slots", WatchSaveSlots);
+    Guarded("Taking back the last refill", ContinueTakeBackInPlay);
     ServeCommand();
     Guarded("Default key", [] {
         if (os::KeyState(g_settings.KeyPantrixDefault) != 0) {
             g_currentSetout = g_settings.DefaultSetout;
             SaveLastSetout();
-            Refill();
+            RefillInPlay();
         }
     });
     Guarded("Refill key", [] {
         if (os::KeyState(g_settings.KeyPantrix) != 0) {
-            Refill();
+            RefillInPlay();
         }
     });
     // No key, no key query: an idle pass stays at its few system calls.
     if (g_settings.KeyPantrixUndo != 0) {
         Guarded("Undo key", [] {
             if (os::KeyState(g_settings.KeyPantrixUndo) != 0) {
-                Undo();
+                UndoInPlay();
             }
         });
     }

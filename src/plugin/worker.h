@@ -10,9 +10,10 @@ void WorkerMain();
 // must stay idle.
 bool WorkerStartUp();
 
-// One pass of the main loop: a pending take-back, a console command, the default key, the refill
-// key, the undo key when one is set, then 100 ms in which a command that arrives is carried out at
-// once.
+// One pass of the main loop: a look at the save slots' activity counters, a pending take-back, a
+// console command, the default key, the refill key, the undo key when one is set, then 100 ms in
+// which a command that arrives is carried out at once. Each refill, undo and take-back goes to the
+// save the counters show in play.
 void WorkerPass();
 
 }  // namespace pantrix

@@ -50,7 +50,8 @@ bool IsUndoLine(std::string_view message) {
     return message.starts_with("[Pantrix] Undo: back to before the refill from Set") ||
            message == "[Pantrix] Undo refused: the items changed since the refill" ||
            message == "[Pantrix] Nothing to undo" ||
-           (message.starts_with("[Pantrix] ") && Contains(message, "undo stopped"));
+           (message.starts_with("[Pantrix] ") &&
+            (Contains(message, "undo stopped") || message.ends_with("undo skipped")));
 }
 
 std::optional<std::int64_t> ResultSetout(std::string_view message) {

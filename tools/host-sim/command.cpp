@@ -300,6 +300,13 @@ Parsed ParseCommand(std::string_view line) {
             }
             return Ok(Read{ReadWhat::Setout, *setout});
         }
+        if (words[1] == "record" && count == 3) {
+            const auto slot = Number<std::uint32_t>(words[2]);
+            if (!slot || *slot >= pantrix::host_map::kSlotCount) {
+                return Fail("slot is 0, 1 or 2");
+            }
+            return Ok(Read{ReadWhat::Record, *slot});
+        }
         if (count == 2) {
             if (words[1] == "carried")
                 return Ok(Read{ReadWhat::Carried, 0});
@@ -310,7 +317,7 @@ Parsed ParseCommand(std::string_view line) {
             if (words[1] == "counters")
                 return Ok(Read{ReadWhat::Counters, 0});
         }
-        return Fail("usage: read carried|storage|tail|counters|setout <n>");
+        return Fail("usage: read carried|storage|tail|counters|setout <n>|record <slot>");
     }
     if (verb == "key" && (count == 3 || ((count == 4 || count == 5) && words[3] == "watch"))) {
         KeyAction action;

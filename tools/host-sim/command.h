@@ -66,10 +66,10 @@ struct SetStorage {
     ItemList list;
 };
 
-enum class ReadWhat { Carried, Storage, Tail, Setout, Counters };
+enum class ReadWhat { Carried, Storage, Tail, Setout, Counters, Record };
 struct Read {
     ReadWhat what = ReadWhat::Carried;
-    std::uint32_t setout = 0;
+    std::uint32_t setout = 0;  // Setout's number, or Record's slot
 };
 
 enum class KeyAction { Tap, Down, Up };

@@ -47,6 +47,8 @@ TEST(HostSimCommands, SimpleCommandsAndTheirArguments) {
     EXPECT_EQ(page.target, Target::StoragePage);
     EXPECT_EQ(page.damage, Damage::NoAccess);
     EXPECT_EQ(As<Read>(ParseCommand("read setout 79")).setout, 79u);
+    EXPECT_EQ(As<Read>(ParseCommand("read record 2")).what, ReadWhat::Record);
+    EXPECT_EQ(As<Read>(ParseCommand("read record 2")).setout, 2u);
     EXPECT_EQ(As<Read>(ParseCommand("read storage")).what, ReadWhat::Storage);
     EXPECT_EQ(As<Flip>(ParseCommand("flip savedata 0")).waitMs, 0u);
     EXPECT_EQ(As<Flip>(ParseCommand("flip savedata 1000")).waitMs, 1000u);
@@ -115,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"break moon free"}, BadLine{"ping now"}, BadLine{"QUIT"}, BadLine{"flip savedata"},
         BadLine{"flip savedata 1001"}, BadLine{"flip player 1"}, BadLine{"flip stop now"},
         BadLine{"codepage 65001"}, BadLine{"game-writes"}, BadLine{"game-writes 1001"},
-        BadLine{"game-writes -1"}, BadLine{"game-writes stop now"}));
+        BadLine{"game-writes -1"}, BadLine{"game-writes stop now"}, BadLine{"read record 3"}));
 
 TEST(HostSimCommands, StorageTakesAll400EntriesAndNoMore) {
     std::string line = "storage";

@@ -115,6 +115,8 @@ std::string Execute(const Command& command, bool& quit) {
                             json{{"tail", Hex(SlotRecord(slot) + map::kLiveTail, map::kTailSize)}});
                     case ReadWhat::Counters:
                         return OkReply(json{{"counters", Counters()}});
+                    case ReadWhat::Record:
+                        return OkReply(json{{"hash", RecordHash(c.setout)}});
                     case ReadWhat::Setout: {
                         const unsigned char* record = Setout(slot, c.setout);
                         return OkReply(json{

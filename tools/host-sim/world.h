@@ -82,6 +82,9 @@ nlohmann::json ReadItems(const unsigned char* entries, std::size_t count);
 void WriteName(std::uint32_t slot, std::uint32_t setout, const std::string& name);
 std::string ReadName(const unsigned char* field);
 nlohmann::json Counters();
+// A 64-bit FNV-1a hash, in hex, of slot record `slot` but its activity counter, which the game
+// moves on while the slot is played.
+std::string RecordHash(std::uint32_t slot);
 
 // Points the player anchor object at the player object, or at nothing while it is absent or freed.
 void LinkPlayer();

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
@@ -49,10 +50,12 @@ bool Allocate(Region& region, std::size_t size) {
     return false;
 }
 
-ItemList Items(std::initializer_list<std::pair<std::uint32_t, std::int32_t>> entries) {
+// The demo's items; the other saves hold other ids (`shift` more).
+ItemList Items(std::initializer_list<std::pair<std::uint32_t, std::int32_t>> entries,
+               std::uint32_t shift) {
     ItemList list;
     for (const auto& [id, count] : entries) {
-        list.items.push_back(Item{id, count, std::nullopt});
+        list.items.push_back(id == 0 ? Item{} : Item{id + shift, count, std::nullopt});
     }
     return list;
 }
@@ -62,23 +65,29 @@ struct DemoSetout {
     ItemList items;
 };
 
-// Slot records for the demo: four named setouts, a few carried items and some storage, the same
-// in all three slots so that whichever slot is played has something to refill from.
+// Slot records for the demo: four named setouts, a few carried items and some storage in each,
+// so that whichever slot is played has something to refill from. Slot 1, which the game starts
+// on, holds the demo items; slots 0 and 2 hold other ids, other setout names ("Potions
+// 0", "Hunt 2", ...) and other trailing blocks, so that a refill of the wrong save shows.
 void FillDemoSlot(std::uint32_t slot) {
+    const std::uint32_t other = slot == kInitialSlot ? 0 : slot + 1;
+    const std::uint32_t shift = 100 * other;
+    const std::string suffix = other == 0 ? "" : " " + std::to_string(slot);
     const DemoSetout setouts[] = {
-        {"Potions", Items({{1, 10}, {2, 5}, {3, 3}})},
-        {"Hunt", Items({{1, 5}, {4, 20}, {5, 2}, {0, 0}, {6, 1}})},
-        {"Traps", Items({{7, 2}, {8, 2}, {9, 10}})},
-        {"Ammo", Items({{10, 99}, {11, 99}, {12, 50}})},
+        {"Potions", Items({{1, 10}, {2, 5}, {3, 3}}, shift)},
+        {"Hunt", Items({{1, 5}, {4, 20}, {5, 2}, {0, 0}, {6, 1}}, shift)},
+        {"Traps", Items({{7, 2}, {8, 2}, {9, 10}}, shift)},
+        {"Ammo", Items({{10, 99}, {11, 99}, {12, 50}}, shift)},
     };
     for (std::uint32_t n = 0; n < std::size(setouts); ++n) {
-        WriteName(slot, n, setouts[n].name);
+        WriteName(slot, n, setouts[n].name + suffix);
         WriteItems(Setout(slot, n) + map::kSetoutItems, map::kCarriedCount, setouts[n].items);
-        std::memset(Setout(slot, n) + map::kSetoutTail, static_cast<int>(0x10 + n), map::kTailSize);
+        std::memset(Setout(slot, n) + map::kSetoutTail, static_cast<int>(0x10 + n + 0x20 * other),
+                    map::kTailSize);
     }
-    WriteItems(CarriedEntries(slot), map::kCarriedCount, Items({{1, 4}, {13, 1}}));
+    WriteItems(CarriedEntries(slot), map::kCarriedCount, Items({{1, 4}, {13, 1}}, shift));
     WriteItems(StorageEntries(slot), map::kStorageCount,
-               Items({{1, 50}, {2, 20}, {3, 9998}, {4, 5}, {9, 30}, {10, 400}, {11, 12}}));
+               Items({{1, 50}, {2, 20}, {3, 9998}, {4, 5}, {9, 30}, {10, 400}, {11, 12}}, shift));
 }
 
 }  // namespace
@@ -154,6 +163,19 @@ json Counters() {
         counters.push_back(Load<std::uint32_t>(SlotRecord(slot) + map::kSlotCounter));
     }
     return counters;
+}
+
+std::string RecordHash(std::uint32_t slot) {
+    const unsigned char* record = SlotRecord(slot);
+    std::uint64_t hash = 0xCBF29CE484222325;
+    for (std::size_t at = 0; at < map::kSlotStride; ++at) {
+        if (at < map::kSlotCounter || at >= map::kSlotCounter + 4) {
+            hash = (hash ^ record[at]) * 0x100000001B3;
+        }
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
 }
 
 std::string Refused(const Region& region) {

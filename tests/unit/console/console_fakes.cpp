@@ -5,6 +5,7 @@
 #include "config/last_setout.h"
 #include "config/settings.h"
 #include "host/preview.h"
+#include "host/slot_follow.h"
 #include "host/undo.h"
 #include "link/console_link.h"
 
@@ -46,19 +47,19 @@ void SaveLastSetout() {
     console_fakes::Events().push_back("save " + std::to_string(g_currentSetout));
 }
 
-void Refill() {
+void RefillInPlay() {
     console_fakes::Events().push_back("refill " + std::to_string(g_currentSetout));
 }
 
-void Undo() {
+void UndoInPlay() {
     console_fakes::Events().push_back("undo");
 }
 
-void ListSetouts() {
+void ListInPlay() {
     console_fakes::Events().push_back("list");
 }
 
-void PreviewRefill(std::int32_t setout) {
+void PreviewInPlay(std::int32_t setout) {
     console_fakes::Events().push_back("preview " + std::to_string(setout));
 }
 

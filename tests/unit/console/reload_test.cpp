@@ -16,6 +16,7 @@
 #include "config/supply_points.h"
 #include "console/commands.h"
 #include "host/preview.h"
+#include "host/slot_follow.h"
 #include "host/undo.h"
 #include "link/console_link.h"
 #include "recording_loader.h"
@@ -36,13 +37,14 @@ std::vector<std::string> g_refillsSaw;
 
 namespace pantrix {
 
-void Refill() {
+void RefillInPlay() {
     g_refillsSaw.push_back(ReadFile("nativePC/plugins/PantrixLastSet.log"));
 }
 
 void Undo() {}
-void ListSetouts() {}
-void PreviewRefill(std::int32_t) {}
+void ListInPlay() {}
+void PreviewInPlay(std::int32_t) {}
+void UndoInPlay() {}
 
 }  // namespace pantrix
 

@@ -9,9 +9,8 @@
 #include "console/commands.h"
 #include "host/detect.h"
 #include "host/host_addresses.h"
-#include "host/refill.h"
-#include "host/take_back.h"
-#include "host/undo.h"
+#include "host/slot_follow.h"
+#include "host/slot_watch.h"
 #include "link/console_link.h"
 #include "link/link_wait.h"
 #include "link/reconnect.h"
@@ -93,15 +92,18 @@ void SaveLastSetout() {
     virtual_os::Record("save " + std::to_string(g_currentSetout));
 }
 
-void Refill() {
+void RefillInPlay() {
     virtual_os::Record("refill " + std::to_string(g_currentSetout));
 }
 
-void Undo() {
+void UndoInPlay() {
     virtual_os::Record("undo");
 }
 
-void ContinueTakeBack() {
+// Its cost is counted in the pass tests, its effect in the save-switch tests.
+void WatchSaveSlots() {}
+
+void ContinueTakeBackInPlay() {
     if (fake_steps::Current().takeBackPending) {
         virtual_os::Record("continue take-back");
     }

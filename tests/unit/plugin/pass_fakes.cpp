@@ -10,6 +10,7 @@
 #include "host/host_addresses.h"
 #include "host/preview.h"
 #include "host/refill.h"
+#include "host/slot_follow.h"
 #include "host/take_back.h"
 #include "host/undo.h"
 #include "platform/os.h"
@@ -38,24 +39,24 @@ void SaveLastSetout() {
     virtual_os::Record("save " + std::to_string(g_currentSetout));
 }
 
-void Refill() {
+void RefillInPlay() {
     virtual_os::Record("refill " + std::to_string(g_currentSetout) + " at " +
                        std::to_string(virtual_os::Elapsed().count()));
     os::PlatformSleep(100);
 }
 
 // Nothing is ever pending here: the pass's cost is counted without a take-back.
-void ContinueTakeBack() {}
+void ContinueTakeBackInPlay() {}
 
-void Undo() {
+void UndoInPlay() {
     virtual_os::Record("undo");
 }
 
-void ListSetouts() {
+void ListInPlay() {
     virtual_os::Record("list");
 }
 
-void PreviewRefill(std::int32_t setout) {
+void PreviewInPlay(std::int32_t setout) {
     virtual_os::Record("preview " + std::to_string(setout));
 }
 

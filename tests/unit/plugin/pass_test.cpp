@@ -16,8 +16,11 @@
 
 #include "config/last_setout.h"
 #include "config/settings.h"
+#include "game/memory_map.h"
+#include "host/host_addresses.h"
 #include "link/console_link.h"
 #include "link/link_wait.h"
+#include "platform/memory_image.h"
 #include "plugin/worker.h"
 #include "recording_loader.h"
 #include "virtual_os.h"
@@ -277,6 +280,59 @@ TEST_F(Pass, AnIdlePassMakesFourOsCallsAndNoAllocation) {
     EXPECT_EQ(cost.calls.sleep, 0);
     EXPECT_LE(cost.calls.clock, 2);  // reads of the steady clock, no kernel call
     EXPECT_EQ(cost.allocations, 0);
+}
+
+// A game's memory whose range checks (a system call each in the plug-in) are counted.
+class CheckCountingImage : public pantrix::MemoryImage {
+  public:
+    bool Readable(pantrix::Address address, std::size_t size) override {
+        ++checks;
+        return MemoryImage::Readable(address, size);
+    }
+    int checks = 0;
+};
+
+TEST_F(Pass, WatchingTheSaveSlotsOfAGameInPlayAddsNoSystemCallAndNoAllocation) {
+    namespace map = pantrix::host_map;
+    constexpr pantrix::Address kBase = 0x140000000;
+    constexpr pantrix::Address kHolder = 0x1D200001000;
+    constexpr pantrix::Address kSaveData = 0x1D210000000;
+    CheckCountingImage game;
+    game.Map(kBase + map::kSaveDataAnchor, 8);
+    game.PokePointer(kBase + map::kSaveDataAnchor, kHolder);
+    game.Map(kHolder + map::kSaveDataPointer, 8);
+    game.PokePointer(kHolder + map::kSaveDataPointer, kSaveData);
+    const pantrix::Address counter = kSaveData + map::SlotCounterChain(1)[1];
+    for (std::uint32_t slot = 0; slot < map::kSlotCount; ++slot) {
+        game.Map(kSaveData + map::SlotCounterChain(slot)[1], 4);
+    }
+    pantrix::UseMemory(game);
+    pantrix::g_hostAddresses.ModuleBase = kBase;
+    virtual_os::OnSleep(
+        [&](std::chrono::milliseconds) { game.PokeU32(counter, game.PeekU32(counter) + 1); });
+    Connect();
+    pantrix::WorkerPass();  // the first look checks the anchor, the link and the three counters
+    EXPECT_EQ(game.checks, 5);
+
+    const Cost cost = CountedPass();
+    Print("Idle pass, a save in play", cost);
+    EXPECT_EQ(game.checks, 5);
+    EXPECT_EQ(cost.calls.net, 2);
+    EXPECT_EQ(cost.calls.key, 2);
+    EXPECT_EQ(cost.calls.sleep, 0);
+    EXPECT_LE(cost.calls.clock, 3);  // one more: when the counter advanced
+    EXPECT_EQ(cost.allocations, 0);
+
+    // The save data moved: the new place is checked once.
+    game.Map(kSaveData + 0x10000000 + map::SlotCounterChain(0)[1], 4);
+    game.Map(kSaveData + 0x10000000 + map::SlotCounterChain(1)[1], 4);
+    game.Map(kSaveData + 0x10000000 + map::SlotCounterChain(2)[1], 4);
+    game.PokePointer(kHolder + map::kSaveDataPointer, kSaveData + 0x10000000);
+    pantrix::WorkerPass();
+    pantrix::WorkerPass();
+    EXPECT_EQ(game.checks, 8);
+    pantrix::UseMemory(pantrix::DefaultMemory());
+    virtual_os::OnSleep(nullptr);
 }
 
 TEST_F(Pass, ACommandWithoutARefillCostsOneMoreReceiveAndNoAllocationOfThePlugIn) {

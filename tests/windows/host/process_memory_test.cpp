@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <ostream>
 
 #include "platform/guarded_access_windows.h"
@@ -217,6 +218,21 @@ TEST_P(TwoPages, GuardedAccessesFailInsteadOfFaulting) {
         EXPECT_EQ(base_[15], 0x22) << "the 16 bytes copied out";
         EXPECT_EQ(bad[80], c.writable ? 0x11 : 0x22) << "the 16 bytes copied in";
     }
+}
+
+// The loads the worker makes on every pass without a range check (no system call), on a page the
+// host changed since it was checked: each fails as the page allows, and the process runs on. A
+// guard page is left out: it would lose its guard bit, which is why a new address is checked first.
+TEST_P(TwoPages, UncheckedLoadsFailInsteadOfFaulting) {
+    const PageCase& c = GetParam();
+    if (c.state == PageState::Guard) {
+        return;
+    }
+    HostMemory& memory = Real();
+    EXPECT_EQ(memory.LoadU32(Bad() + 4),
+              c.readable ? std::optional<std::uint32_t>(0x22222222u) : std::nullopt);
+    EXPECT_EQ(memory.LoadPointer(Bad() + 8),
+              c.readable ? std::optional<Address>(0x2222222222222222u) : std::nullopt);
 }
 
 // The locked compare-and-exchange, straight on the page under test and through the checked

@@ -1,0 +1,75 @@
+"""One game whose player goes to another save and back: the refill key and a console command each
+refill the save being played, and leave every other save byte for byte as it was. One host start
+(about a minute and a half)."""
+
+import time
+import unittest
+
+from live_steps import (END, FIRST_READY, READY, form, id_counts, is_refill_report, padded,
+                        plugin_texts, slot_line, wait_for_reports)
+from pantrix_e2e import Game
+
+CMD = "[Pantrix] [Console] "
+# The host's setout 2 in save 2 and setout 3 in save 1 (tools/host-sim/README.md).
+TRAPS_2 = [(307, 2), (308, 2), (309, 10)]
+AMMO = [(10, 99), (11, 99), (12, 50)]
+# Long enough for the save left behind to count as not played (2 s without its counter moving).
+SWITCH_SECONDS = 3
+
+
+def slot_and_refill_lines(game, after):
+    return [t for t in plugin_texts(game, after)
+            if t.startswith("[Pantrix] Loaded Save Slot") or is_refill_report(t)]
+
+
+class SaveSwitch(unittest.TestCase):
+    def setUp(self):
+        # Storage is settled (NoStock off), so that its writes too must land in the right save.
+        self.game = Game(console=True, files={"PantrixLastSet.log": "2"})
+        self.addCleanup(self.game.close)
+
+    def record(self, slot):
+        return self.game.cmd(f"read record {slot}")["hash"]
+
+    def carried(self):
+        """The carried items of the save the last `slot` command chose."""
+        return id_counts(self.game.cmd("read carried"), "carried")
+
+    def test_refills_follow_the_player_to_the_save_being_played(self):
+        game = self.game
+        self.assertTrue(game.console_connected(timeout=60), "the plug-in did not connect")
+        ready = game.wait_for_log(READY, timeout=FIRST_READY)
+        self.assertEqual(game.log_texts()[ready - 1], slot_line(1))
+        save0, save1 = self.record(0), self.record(1)
+
+        # The player goes to save 2: End refills save 2 from its own setout 2.
+        game.cmd("slot 2")
+        time.sleep(SWITCH_SECONDS)
+        mark = len(game.log_lines())
+        game.cmd(f"key tap {END}")
+        self.assertEqual(wait_for_reports(game, mark, 1), [form(2, "Traps 2")])
+        time.sleep(1)  # a second report, had there been one, would show by now
+        self.assertEqual(slot_and_refill_lines(game, mark), [slot_line(2), form(2, "Traps 2")])
+        self.assertEqual(self.carried(), padded(TRAPS_2, 40))
+        self.assertEqual(self.record(1), save1, "save 1 changed")
+        self.assertEqual(self.record(0), save0, "save 0 changed")
+        save2 = self.record(2)
+
+        # Back to save 1: a console command refills save 1.
+        game.cmd("slot 1")
+        time.sleep(SWITCH_SECONDS)
+        mark = len(game.log_lines())
+        game.console_send(b"pantrix set 3")
+        self.assertEqual(wait_for_reports(game, mark, 1), [form(3, "Ammo")])
+        time.sleep(1)
+        texts = plugin_texts(game, mark)
+        self.assertEqual(texts[0], f"{CMD}change setout to 3")
+        self.assertEqual(slot_and_refill_lines(game, mark), [slot_line(1), form(3, "Ammo")])
+        self.assertEqual(self.carried(), padded(AMMO, 40))
+        self.assertEqual(self.record(2), save2, "save 2 changed")
+        self.assertEqual(self.record(0), save0, "save 0 changed")
+        self.assertEqual(game.quit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,320 @@
+// The worker over a simulated game with three different saves, on the virtual clock: a refill, a
+// command, an undo and a pending take-back go to the save whose activity counter advances, and
+// never write into another one.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "config/last_setout.h"
+#include "config/settings.h"
+#include "game/memory_map.h"
+#include "host/host_addresses.h"
+#include "host/slot_follow.h"
+#include "host/take_back.h"
+#include "host/undo.h"
+#include "link/console_link.h"
+#include "plugin/worker.h"
+#include "recording_loader.h"
+#include "sim_game.h"
+#include "virtual_os.h"
+#include "virtual_socket.h"
+#include "watched_memory.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using pantrix::Address;
+using sim_game::Item;
+using sim_game::SimGame;
+namespace map = pantrix::host_map;
+
+constexpr std::int32_t kRefillKey = 35;
+constexpr std::int32_t kUndoKey = 8;
+constexpr std::uint32_t kTitleScreen = 50;  // not a playable stage
+
+// One thing the player does. Play: the listed slots' counters advance at every sleep for `ms`.
+struct Step {
+    enum Kind { Play, Key, Command, UndoKey, BlockSlot0, UnblockSlot0, Stage } kind;
+    std::set<std::uint32_t> slots = {};
+    int ms = 0;
+    std::string text = {};  // the command
+    std::uint32_t stage = 0;
+};
+
+Step Play(std::set<std::uint32_t> slots, int ms) {
+    return {Step::Play, std::move(slots), ms};
+}
+const Step kKey{Step::Key};
+const Step kUndo{Step::UndoKey};
+// From the third write on, no write into save 0 succeeds.
+const Step kBlockSlot0{Step::BlockSlot0};
+const Step kUnblockSlot0{Step::UnblockSlot0};
+Step Command(std::string text) {
+    return {Step::Command, {}, 0, std::move(text)};
+}
+Step StageNow(std::uint32_t stage) {
+    return {Step::Stage, {}, 0, {}, stage};
+}
+
+std::string Loaded(std::uint32_t slot) {
+    return "[Pantrix] Loaded Save Slot " + std::to_string(slot);
+}
+std::string Refilled(std::uint32_t slot, int setout = 5) {
+    return "[Pantrix] Pantrix form Set" + std::to_string(setout) + " [Save" + std::to_string(slot) +
+           " Set" + std::to_string(setout) + "]";
+}
+
+struct SwitchCase {
+    const char* name;
+    std::vector<Step> steps;
+    std::set<std::uint32_t> written;   // the slot records that differ afterwards
+    std::set<std::uint32_t> refilled;  // and, among them, those carrying their setout 5 or 3
+    std::vector<std::string> lines;
+};
+
+void PrintTo(const SwitchCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SaveSwitch : public testing::TestWithParam<SwitchCase> {
+  protected:
+    void SetUp() override {
+        // One folder per case: ctest runs the cases side by side.
+        folder_ = std::filesystem::temp_directory_path() /
+                  (std::string("pantrix_save_switch_") + GetParam().name);
+        std::filesystem::create_directories(folder_ / "nativePC" / "plugins");
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(folder_);
+
+        testing_loader::Reset();
+        virtual_os::Reset();
+        virtual_socket::Reset();
+        pantrix::g_settings = pantrix::Settings();
+        pantrix::g_settings.LimitRange = false;
+        pantrix::g_settings.KeyPantrixUndo = kUndoKey;
+        pantrix::g_currentSetout = 5;
+        pantrix::g_consoleLink = pantrix::ConsoleLink();
+        pantrix::ResetTakeBack();
+        pantrix::ForgetUndo();
+        pantrix::ResetSaveInPlay();
+
+        for (std::uint32_t slot = 0; slot < 3; ++slot) {
+            FillSave(slot);
+        }
+        game_.Install(0);  // start-up found save 0
+        pantrix::UseMemory(watched_);
+        watched_.failWrite = [this](std::size_t number, Address address) {
+            return blockFrom_ != 0 && number >= blockFrom_ && address >= SimGame::SlotRecord(0) &&
+                   address < SimGame::SlotRecord(1);
+        };
+        virtual_os::OnSleep([this](std::chrono::milliseconds) {
+            for (const std::uint32_t slot : advancing_) {
+                game_.SetCounter(slot, game_.Image().PeekU32(SimGame::CounterAddress(slot)) + 1);
+            }
+        });
+        pantrix::g_consoleLink.connected = pantrix::ConnectConsole();
+        testing_loader::ClearLines();
+        for (std::uint32_t slot = 0; slot < 3; ++slot) {
+            before_.push_back(Record(slot));
+        }
+    }
+
+    void TearDown() override {
+        virtual_os::Reset();
+        pantrix::UseMemory(pantrix::DefaultMemory());
+        std::filesystem::current_path(previous_);
+        std::filesystem::remove_all(folder_);
+    }
+
+    // Each save its own setouts, carried items and storage, so that the wrong save cannot pass.
+    void FillSave(std::uint32_t slot) {
+        game_.Install(slot);
+        for (const std::uint32_t n : {3u, 5u}) {
+            game_.SetSetoutName(n, "Save" + std::to_string(slot) + " Set" + std::to_string(n));
+            for (std::uint32_t i = 0; i < 4; ++i) {
+                game_.SetSetoutItem(n, i, {100 * (slot + 1) + 10 * n + i, static_cast<int>(i + 1)});
+            }
+        }
+        for (std::uint32_t i = 0; i < 6; ++i) {
+            game_.SetCarried(i, {7000 + 100 * slot + i, static_cast<int>(slot + 2)});
+            game_.SetStorage(i, {100 * (slot + 1) + 50 + i, 90});
+        }
+        for (std::uint32_t j = 0; j < 4; ++j) {
+            game_.SetStorage(10 + j, {100 * (slot + 1) + 30 + j, 40});
+        }
+        for (std::uint32_t j = 0; j < 6; ++j) {  // the carried items go back to their entries
+            game_.SetStorage(20 + j, {7000 + 100 * slot + j, 5});
+        }
+        game_.SetCounter(slot, 1000 * slot);
+    }
+
+    // The slot record without its activity counter, which the game moves on.
+    std::vector<std::uint8_t> Record(std::uint32_t slot) {
+        std::vector<std::uint8_t> bytes =
+            game_.Image().PeekBytes(SimGame::SlotRecord(slot), map::kSlotStride);
+        std::fill_n(bytes.begin() + map::kSlotCounter, 4, 0);
+        return bytes;
+    }
+
+    // The slot's carried items are its own setout's (the one the current setout number names).
+    bool CarriesItsSetout(std::uint32_t slot) {
+        const auto setout = static_cast<std::uint32_t>(pantrix::g_currentSetout);
+        for (std::uint32_t i = 0; i < 40; ++i) {
+            const Address entry =
+                SimGame::SlotRecord(slot) + map::kCarriedItems + i * sizeof(map::ItemEntry);
+            const std::uint32_t expected = i < 4 ? 100 * (slot + 1) + 10 * setout + i : 0;
+            if (game_.Image().PeekU32(entry) != expected) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void Run(const Step& step) {
+        switch (step.kind) {
+            case Step::Play: {
+                advancing_ = step.slots;
+                const auto end = virtual_os::Elapsed() + std::chrono::milliseconds(step.ms);
+                while (virtual_os::Elapsed() < end) {
+                    pantrix::WorkerPass();
+                }
+                return;
+            }
+            case Step::Key:
+                virtual_os::QueueKeyStates(kRefillKey, {0x8000});
+                break;
+            case Step::UndoKey:
+                virtual_os::QueueKeyStates(kUndoKey, {0x8000});
+                break;
+            case Step::Command:
+                virtual_socket::Arrive(virtual_os::Elapsed() + 1ms, step.text);
+                break;
+            case Step::BlockSlot0:
+                blockFrom_ = watched_.Writes().size() + 3;
+                return;
+            case Step::UnblockSlot0:
+                blockFrom_ = 0;
+                return;
+            case Step::Stage:
+                game_.SetStage(step.stage);
+                return;
+        }
+        pantrix::WorkerPass();
+    }
+
+    std::filesystem::path folder_;
+    std::filesystem::path previous_;
+    SimGame game_;
+    sim_game::WatchedMemory watched_{game_.Image()};
+    std::size_t blockFrom_ = 0;  // the number of the first write into save 0 that fails
+    std::set<std::uint32_t> advancing_;
+    std::vector<std::vector<std::uint8_t>> before_;
+};
+
+TEST_P(SaveSwitch, WritesOnlyTheSaveBeingPlayed) {
+    const SwitchCase& c = GetParam();
+    for (const Step& step : c.steps) {
+        Run(step);
+    }
+
+    EXPECT_THAT(testing_loader::Texts(), testing::ElementsAreArray(c.lines));
+    for (std::uint32_t slot = 0; slot < 3; ++slot) {
+        SCOPED_TRACE("save " + std::to_string(slot));
+        EXPECT_EQ(Record(slot) != before_[slot], c.written.count(slot) == 1);
+        EXPECT_EQ(CarriesItsSetout(slot), c.refilled.count(slot) == 1);
+    }
+}
+
+const std::string kChangeTo3 = "[Pantrix] [Console] change setout to 3";
+
+INSTANTIATE_TEST_SUITE_P(
+    Worker, SaveSwitch,
+    testing::Values(
+        SwitchCase{"no_switch",
+                   {Play({0}, 3000), kKey, Play({0}, 500), kKey},
+                   {0},
+                   {0},
+                   {Refilled(0), Refilled(0)}},
+        SwitchCase{"switch_to_1_then_key_twice_one_slot_line",
+                   {Play({0}, 1000), Play({1}, 3000), kKey, Play({1}, 500), kKey},
+                   {1},
+                   {1},
+                   {Loaded(1), Refilled(1), Refilled(1)}},
+        SwitchCase{"switch_to_2_then_key",
+                   {Play({0}, 1000), Play({2}, 3000), kKey},
+                   {2},
+                   {2},
+                   {Loaded(2), Refilled(2)}},
+        SwitchCase{"switch_to_1_then_command",
+                   {Play({0}, 1000), Play({1}, 3000), Command("pantrix set 3")},
+                   {1},
+                   {1},
+                   {kChangeTo3, Loaded(1), Refilled(1, 3)}},
+        SwitchCase{"switch_to_2_then_command",
+                   {Play({0}, 1000), Play({2}, 3000), Command("pantrix set 3")},
+                   {2},
+                   {2},
+                   {kChangeTo3, Loaded(2), Refilled(2, 3)}},
+        SwitchCase{"switch_to_1_and_back_to_0",
+                   {Play({0}, 1000), Play({1}, 3000), kKey, Play({0}, 3000), kKey},
+                   {0, 1},
+                   {0, 1},
+                   {Loaded(1), Refilled(1), Loaded(0), Refilled(0)}},
+        SwitchCase{"slots_1_and_2_advancing_lowest_wins",
+                   {Play({0}, 1000), Play({1, 2}, 3000), kKey},
+                   {1},
+                   {1},
+                   {Loaded(1), Refilled(1)}},
+        SwitchCase{"cached_slot_still_advancing_beside_a_lower_one",
+                   {Play({2}, 3000), kKey, Play({0, 2}, 3000), kKey},
+                   {2},
+                   {2},
+                   {Loaded(2), Refilled(2), Refilled(2)}},
+        SwitchCase{"no_slot_advancing_cached_slot_used",
+                   {Play({0}, 1000), Play({1}, 500), Play({}, 3000), kKey},
+                   {0},
+                   {0},
+                   {Refilled(0)}},
+        SwitchCase{"switch_while_a_take_back_is_pending_drops_it",
+                   {Play({0}, 1000), kBlockSlot0, kKey, Play({1}, 3000), kKey},
+                   {0, 1},
+                   {1},
+                   {Loaded(1),
+                    "[Pantrix] Storage could not be written, refill stopped, restore failed: "
+                    "storage left changed",
+                    Refilled(1)}},
+        SwitchCase{"take_back_finished_on_the_old_save_before_the_switch",
+                   {Play({0}, 1000), kBlockSlot0, kKey, Play({1}, 1000), kUnblockSlot0,
+                    Play({1}, 2000), kKey},
+                   {1},
+                   {1},
+                   {"[Pantrix] Storage could not be written, refill stopped, memory is back as it "
+                    "was",
+                    Loaded(1), Refilled(1)}},
+        SwitchCase{"undo_after_a_switch",
+                   {Play({0}, 1000), kKey, Play({1}, 3000), kUndo},
+                   {0},
+                   {0},
+                   {Refilled(0), Loaded(1), "[Pantrix] Nothing to undo"}},
+        SwitchCase{
+            "undo_back_on_the_save_it_was_made_on",
+            {Play({0}, 1000), kKey, Play({1}, 3000), Play({0}, 3000), kUndo},
+            {},
+            {},
+            {Refilled(0), "[Pantrix] Undo: back to before the refill from Set5 [Save0 Set5]"}},
+        SwitchCase{"player_not_in_a_playable_stage_on_the_new_save",
+                   {Play({0}, 1000), StageNow(kTitleScreen), Play({1}, 3000), kKey, kKey},
+                   {},
+                   {},
+                   {Loaded(1), "[Pantrix] Player not in a playable stage, refill skipped",
+                    "[Pantrix] Player not in a playable stage, refill skipped"}}),
+    [](const testing::TestParamInfo<SwitchCase>& test) { return std::string(test.param.name); });
+
+}  // namespace
