@@ -298,6 +298,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {"[Pantrix] Storage could not be written, refill stopped, memory is back as it "
                     "was",
                     Loaded(1), Refilled(1)}},
+        SwitchCase{"switch_to_2_then_list_reads_save_2",
+                   {Play({0}, 1000), Play({2}, 3000), Command("pantrix list")},
+                   {},
+                   {},
+                   {Loaded(2), "[Pantrix] Set3 [Save2 Set3] 4 entries, 10 items",
+                    "[Pantrix] Set5 [Save2 Set5] 4 entries, 10 items (current)",
+                    "[Pantrix] 2 setouts, current Set5"}},
         SwitchCase{"undo_after_a_switch",
                    {Play({0}, 1000), kKey, Play({1}, 3000), kUndo},
                    {0},
