@@ -201,6 +201,19 @@ bool MemoryImage::WriteBlock(Address address, const void* bytes, std::size_t siz
     return true;
 }
 
+bool MemoryImage::ReadWords(Address first, std::size_t stride, std::size_t count,
+                            std::uint64_t* words) {
+    Before(Access::Load, first);
+    const std::uint8_t* bytes = count == 0 ? nullptr : Find(first, (count - 1) * stride + 8);
+    if (bytes == nullptr) {
+        return count == 0;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        std::memcpy(&words[k], bytes + k * stride, 8);
+    }
+    return true;
+}
+
 void MemoryImage::Before(Access access, Address address) {
     if (beforeAccess) {
         beforeAccess(access, address);

@@ -70,6 +70,8 @@ class MemoryImage : public HostMemory {
     bool CopyBlock(Address from, Address to, std::size_t size) override;
     bool ReadBlock(Address address, void* bytes, std::size_t size) override;
     bool WriteBlock(Address address, const void* bytes, std::size_t size) override;
+    bool ReadWords(Address first, std::size_t stride, std::size_t count,
+                   std::uint64_t* words) override;
 
   private:
     struct Region {

@@ -21,7 +21,7 @@
 #include "config/settings.h"
 #include "game/memory_map.h"
 #include "host/refill.h"
-#include "host/storage_plan.h"
+#include "host/refill_plan.h"
 #include "host/take_back.h"
 #include "host/undo.h"
 #include "refill_fixture.h"
@@ -361,20 +361,14 @@ void Explorer::Passes(Phase phase, int count) {
 // The items a refill planned on `snapshot` moves in or out of existence (shortfalls given, the
 // excess over the cap dropped).
 Totals Planned(const pantrix::Snapshot& snapshot, bool settle) {
+    pantrix::RefillPlan plan;
+    pantrix::PlanRefill(snapshot, settle, plan);
     Totals change;
     for (std::uint32_t i = 0; i < map::kCarriedCount; ++i) {
-        change[snapshot.setout[i].id] += snapshot.setout[i].count;
+        change[plan.carried[i].id] += plan.carried[i].count;
         change[snapshot.carried[i].id] -= snapshot.carried[i].count;
     }
     if (settle) {
-        pantrix::StoragePlan plan;
-        pantrix::SettleStorage(snapshot, plan);
-        for (std::size_t k = 0; k < plan.leftoverCount; ++k) {
-            if (plan.leftovers[k].entry >= 0) {
-                plan.storage[static_cast<std::size_t>(plan.leftovers[k].entry)] =
-                    pantrix::ItemValue{plan.leftovers[k].id, plan.leftovers[k].balance};
-            }
-        }
         for (std::uint32_t j = 0; j < map::kStorageCount; ++j) {
             change[plan.storage[j].id] += plan.storage[j].count;
             change[snapshot.storage[j].id] -= snapshot.storage[j].count;
