@@ -128,9 +128,9 @@ TEST_P(WriteFails, AtEveryWriteTheRefillIsTakenBackOrNamesWhatIsLeftChanged) {
             writeChanges.push_back(write.changed);
         }
         ASSERT_EQ(writeParts.back(), kTail);
-        // Storage: three counts, one entry emptied, a new item's id and count; carried: the 8
-        // words that differ; the trailing block in 112 words.
-        ASSERT_EQ(writeParts.size(), (c.noStock ? 0u : 5u) + 8 + map::kTailSize / 8);
+        // Storage: two counts, and one entry emptied and taken by a new item in one store;
+        // carried: the 5 entries that differ; the trailing block in 112 words.
+        ASSERT_EQ(writeParts.size(), (c.noStock ? 0u : 3u) + 5 + map::kTailSize / 8);
     }
 
     for (std::size_t n = 1; n <= writeParts.size(); ++n) {
@@ -207,7 +207,7 @@ TEST_F(GameTest, RestoreWaitsForThePageToComeBack) {
     int pauses = 0;
     virtual_os::OnSleep([&](std::chrono::milliseconds) { ++pauses; });
     watched.failWrite = [&](std::size_t number, pantrix::Address) {
-        return number >= 10 && pauses < 3;
+        return number >= 6 && pauses < 3;
     };
     pantrix::UseMemory(watched);
 
@@ -231,7 +231,7 @@ TEST_F(GameTest, APendingTakeBackIsDroppedWhenTheSaveMoves) {
     const Parts before = Read(game_);
     WatchedMemory watched(game_.Image());
     watched.failWrite = [&](std::size_t number, pantrix::Address address) {
-        return number == 10 || (number > 10 && PartOf(game_, address) == kStorage);
+        return number == 6 || (number > 6 && PartOf(game_, address) == kStorage);
     };
     pantrix::UseMemory(watched);
 
