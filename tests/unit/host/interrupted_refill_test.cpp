@@ -254,6 +254,74 @@ TEST_F(GameTest, APendingTakeBackIsDroppedWhenTheSaveMoves) {
                             "restore failed: storage left changed"));
 }
 
+// The save data chain breaks for a moment while a take-back waits: it stays pending, and ends once
+// the chain resolves to the same record again.
+TEST_F(GameTest, APendingTakeBackWaitsWhileTheChainIsBroken) {
+    Arrange(game_, false);
+    const Parts before = Read(game_);
+    WatchedMemory watched(game_.Image());
+    watched.failWrite = [&](std::size_t number, pantrix::Address address) {
+        return number == 6 || (number > 6 && PartOf(game_, address) == kStorage);
+    };
+    pantrix::UseMemory(watched);
+    pantrix::Refill();
+    ASSERT_TRUE(pantrix::TakeBackPending());
+
+    const pantrix::Address link = sim_game::kSaveHolder + map::kSaveDataPointer;
+    game_.Image().PokePointer(link, 0);
+    pantrix::ContinueTakeBack();
+    EXPECT_TRUE(pantrix::TakeBackPending());
+    EXPECT_THAT(testing_loader::Texts(), ElementsAre());
+
+    game_.Image().PokePointer(link, sim_game::kSaveData);
+    watched.failWrite = nullptr;
+    pantrix::ContinueTakeBack();
+    EXPECT_FALSE(pantrix::TakeBackPending());
+    EXPECT_THAT(testing_loader::Texts(),
+                ElementsAre("[Pantrix] Carried items could not be written, refill stopped, "
+                            "memory is back as it was"));
+    const Parts after = Read(game_);
+    for (const Part part : {kStorage, kCarried, kTail}) {
+        EXPECT_EQ(after.bytes[part], before.bytes[part]) << kSubjects[part];
+    }
+}
+
+// The player uses all five A the refill gave while it is taken back, so storage must give up the
+// three it added; storage refuses that for longer than the deadline. The settlement stays pending
+// with the take-back and lands on a later pass: A ends at 12 - 5.
+TEST_F(GameTest, ARefusedSettlementStaysPendingWithTheTakeBack) {
+    Arrange(game_, false);
+    WatchedMemory watched(game_.Image());
+    const pantrix::Address lastTailWord = game_.LiveTail() + map::kTailSize - 8;
+    bool stopped = false;
+    int storageRestores = 0;
+    bool refused = true;
+    watched.failWrite = [&](std::size_t, pantrix::Address address) {
+        if (address == lastTailWord && !stopped) {
+            stopped = true;
+            game_.SetCarried(0, {});
+            return true;
+        }
+        // The take-back's own three storage entries go back; the settlement after them fails.
+        return stopped && PartOf(game_, address) == kStorage && ++storageRestores > 3 && refused;
+    };
+    pantrix::UseMemory(watched);
+
+    pantrix::Refill();
+    EXPECT_TRUE(pantrix::TakeBackPending());
+    EXPECT_THAT(testing_loader::Texts(), ElementsAre());
+    EXPECT_EQ(game_.Storage(1), (sim_game::Item{A, 10}));
+
+    refused = false;
+    pantrix::ContinueTakeBack();
+    EXPECT_FALSE(pantrix::TakeBackPending());
+    EXPECT_THAT(testing_loader::Texts(),
+                ElementsAre("[Pantrix] Trailing block could not be written, refill stopped, "
+                            "memory is back as it was"));
+    EXPECT_EQ(game_.Storage(1), (sim_game::Item{A, 7}));
+    EXPECT_EQ(game_.Carried(0), sim_game::Item{});
+}
+
 // The arranged refill, landed: every kind of store it was meant to make, and its item lines
 // before its report.
 TEST_F(GameTest, TheArrangedRefillMakesEveryKindOfStore) {

@@ -227,4 +227,38 @@ INSTANTIATE_TEST_SUITE_P(
                   kUndone},
                  Ends::AsBeforeTheRefill}));
 
+// Storage short of D empties its entry, and the carried B, which storage does not hold, takes it in
+// the same store: the undo finds the entry as the refill left it and puts it back whole.
+TEST_F(GameTest, UndoPutsBackAnEntryEmptiedAndTakenByAnotherItem) {
+    Arrange(game_);
+    game_.SetStorage(0, {E + 10, 1});
+    game_.SetStorage(4, {});
+    const std::vector<std::uint8_t> before = Bytes(game_);
+
+    pantrix::Refill();
+    EXPECT_EQ(game_.Storage(1), (sim_game::Item{B, 4}));
+    pantrix::Undo();
+
+    EXPECT_THAT(testing_loader::Texts(),
+                testing::ElementsAre("[Pantrix] NewItem 102 c 4", kLanded, kUndone));
+    EXPECT_EQ(Bytes(game_), before);
+}
+
+// The game put another item, with the count the refill left, into an entry the refill lowered:
+// the entry is compared whole, so the undo refuses and writes nothing.
+TEST_F(GameTest, UndoIsRefusedWhenAnotherItemTookALoweredEntry) {
+    Arrange(game_);
+    pantrix::Refill();
+    ASSERT_EQ(game_.Storage(2), (sim_game::Item{A, 7}));
+    game_.SetStorage(2, {E + 10, 7});
+    const std::vector<std::uint8_t> after = Bytes(game_);
+
+    pantrix::Undo();
+
+    EXPECT_THAT(testing_loader::Texts(),
+                testing::ElementsAre(kLanded,
+                                     "[Pantrix] Undo refused: the items changed since the refill"));
+    EXPECT_EQ(Bytes(game_), after);
+}
+
 }  // namespace
