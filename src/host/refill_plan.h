@@ -21,7 +21,7 @@ struct PlanLine {
 
 struct RefillPlan {
     // Each entry's final value, given once: an entry emptied and taken by another item in the same
-    // refill is one change. Storage is as the snapshot read it when the refill does not settle.
+    // refill is one change. `storage` is worked out (and meaningful) only when the refill settles.
     std::array<ItemValue, host_map::kCarriedCount> carried;
     std::array<ItemValue, host_map::kStorageCount> storage;
     std::size_t lineCount = 0;

@@ -73,9 +73,10 @@ bool Restore(HostMemory& memory, const JournalRecord& record) {
             return false;
         }
         if (result.outcome == Exchange::Swapped) {
+            // Only journaled ids go in: a repair changes only an item the run's change touched.
             if (!ours && !(AddMade(g_takeBack.made, UnpackEntry(record.before),
                                    UnpackEntry(record.written)) &&
-                           AddMade(g_takeBack.made, seen, left))) {
+                           (left == seen || AddMade(g_takeBack.made, seen, left)))) {
                 g_takeBack.partsLeft[static_cast<std::size_t>(record.part)] = true;
             }
             return true;

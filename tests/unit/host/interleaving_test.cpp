@@ -5,6 +5,7 @@
 // of layouts, and a few thousand seeded schedules of several moves. Each schedule checks that no
 // item was made or lost unless a line names exactly how many, that every entry the plug-in wrote
 // holds a whole item, and that an undo that refuses writes nothing.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -104,11 +105,12 @@ enum class Move : std::uint8_t {
     TailWord,         // the game changes a trailing block word
     Unwritable,       // the save data read-only for a few accesses
     UnwritableLong,   // ... for longer than a take-back's deadline
+    UseEveryCarried,  // the player uses one of each carried item at once
 };
-constexpr int kMoveCount = 8;
+constexpr int kMoveCount = 9;
 const char* const kMoveNames[kMoveCount] = {"UseCarried",    "EmptyCarried",    "PickUpCarried",
                                             "PickUpStorage", "TakeFromStorage", "TailWord",
-                                            "Unwritable",    "UnwritableLong"};
+                                            "Unwritable",    "UnwritableLong",  "UseEveryCarried"};
 
 // The entry a move works on: the one the plug-in is about to access, or the one it stored to last.
 enum class Target : std::uint8_t { ThisAccess, LastStored };
@@ -141,6 +143,8 @@ class Explorer {
     // Runs one schedule on the layout; empty when every check holds, else what broke.
     std::string Run(const Layout& layout, const std::vector<ScheduledMove>& moves);
     std::size_t Accesses() const { return accesses_; }
+    // The access of the refill's last store in the last run.
+    std::size_t LastRefillStore() const { return lastRefillStore_; }
 
   private:
     void Arrange(const Layout& layout);
@@ -171,6 +175,7 @@ class Explorer {
     Phase phase_ = Phase::Refill;
     Address lastStored_ = 0;
     std::size_t undoStores_ = 0;
+    std::size_t lastRefillStore_ = 0;
     Totals game_changes_;
     bool captured_[3] = {};
     pantrix::Snapshot snapshot_;
@@ -303,6 +308,15 @@ void Explorer::Play(const ScheduledMove& scheduled, Address address) {
             game_.Image().Poke(word, &value, 8);
             break;
         }
+        case Move::UseEveryCarried:
+            for (std::uint32_t i = 0; i < map::kCarriedCount; ++i) {
+                const Item item = At(game_.CarriedEntry(i));
+                if (held(item)) {
+                    Change(game_.CarriedEntry(i),
+                           item.count == 1 ? Item{} : Item{item.id, item.count - 1});
+                }
+            }
+            break;
         case Move::Unwritable:
         case Move::UnwritableLong:
             game_.Image().SetWritable(sim_game::kSaveData, false);
@@ -328,6 +342,9 @@ void Explorer::OnAccess(Access access, Address address) {
         }
         if (phase_ == Phase::Undo) {
             ++undoStores_;
+        }
+        if (phase_ == Phase::Refill) {
+            lastRefillStore_ = accesses_;
         }
     }
     // What the refill reads, as it reads it: its plan is worked out on this.
@@ -459,6 +476,7 @@ std::string Explorer::Run(const Layout& layout, const std::vector<ScheduledMove>
     writableAgainAt_ = 0;
     lastStored_ = 0;
     undoStores_ = 0;
+    lastRefillStore_ = 0;
     game_changes_.clear();
     captured_[0] = captured_[1] = captured_[2] = false;
     const Totals start = Count();
@@ -533,6 +551,24 @@ TEST_F(Interleavings, EveryScheduleOfOneGameMoveKeepsEveryItem) {
                 }
             }
         }
+    }
+    Summarise();
+}
+
+// The refill cut off at its last store (a trailing block word), and the player using one of every
+// carried item before the take-back reaches them: for the largest refill, 40 carried entries
+// changing item, every entry's leftover is kept and settled.
+TEST_F(Interleavings, EveryCarriedEntryChangedWhenTheLastStoreIsCutOff) {
+    Explorer explorer(game_);
+    for (const Layout& layout : Layouts()) {
+        explorer.Run(layout, {});
+        const std::size_t last = explorer.LastRefillStore();
+        Note(explorer.Run(layout, {{last, Move::TailWord, Target::ThisAccess},
+                                   {last, Move::UseEveryCarried, Target::ThisAccess}}));
+        EXPECT_THAT(testing_loader::Texts(),
+                    testing::ElementsAre(testing::HasSubstr("changed by the game during the "
+                                                            "refill, refill stopped")))
+            << layout.name;
     }
     Summarise();
 }
