@@ -104,7 +104,7 @@ enum class Move : std::uint8_t {
     TakeFromStorage,  // one item out of a storage entry
     TailWord,         // the game changes a trailing block word
     Unwritable,       // the save data read-only for a few accesses
-    UnwritableLong,   // ... for longer than a take-back's deadline
+    UnwritableLong,   // ... until the refill or undo has ended: its take-back stays pending
     UseEveryCarried,  // the player uses one of each carried item at once
 };
 constexpr int kMoveCount = 9;
@@ -120,6 +120,15 @@ struct ScheduledMove {
     Move move;
     Target target;
 };
+
+// The targets that make a difference to a move: the moves that are not about one entry ignore it.
+std::vector<Target> TargetsOf(Move move) {
+    if (move == Move::TailWord || move == Move::Unwritable || move == Move::UnwritableLong ||
+        move == Move::UseEveryCarried) {
+        return {Target::ThisAccess};
+    }
+    return {Target::ThisAccess, Target::LastStored};
+}
 
 std::string Describe(const std::vector<ScheduledMove>& moves) {
     std::ostringstream out;
@@ -143,8 +152,10 @@ class Explorer {
     // Runs one schedule on the layout; empty when every check holds, else what broke.
     std::string Run(const Layout& layout, const std::vector<ScheduledMove>& moves);
     std::size_t Accesses() const { return accesses_; }
-    // The access of the refill's last store in the last run.
+    // The access of the refill's last store in the last run, and the first access after the
+    // refill (its take-back's deadline included).
     std::size_t LastRefillStore() const { return lastRefillStore_; }
+    std::size_t FirstPass() const { return firstPass_; }
 
   private:
     void Arrange(const Layout& layout);
@@ -171,7 +182,9 @@ class Explorer {
     SimGame& game_;
     const std::vector<ScheduledMove>* moves_ = nullptr;
     std::size_t accesses_ = 0;
+    static constexpr std::size_t kAtNextPass = static_cast<std::size_t>(-1);
     std::size_t writableAgainAt_ = 0;
+    std::size_t firstPass_ = 0;
     Phase phase_ = Phase::Refill;
     Address lastStored_ = 0;
     std::size_t undoStores_ = 0;
@@ -320,7 +333,7 @@ void Explorer::Play(const ScheduledMove& scheduled, Address address) {
         case Move::Unwritable:
         case Move::UnwritableLong:
             game_.Image().SetWritable(sim_game::kSaveData, false);
-            writableAgainAt_ = accesses_ + (scheduled.move == Move::Unwritable ? 40 : 100000);
+            writableAgainAt_ = scheduled.move == Move::Unwritable ? accesses_ + 40 : kAtNextPass;
             break;
     }
 }
@@ -370,6 +383,11 @@ void Explorer::OnAccess(Access access, Address address) {
 
 void Explorer::Passes(Phase phase, int count) {
     phase_ = phase;
+    firstPass_ = firstPass_ != 0 ? firstPass_ : accesses_ + 1;
+    if (writableAgainAt_ == kAtNextPass) {
+        game_.Image().SetWritable(sim_game::kSaveData, true);
+        writableAgainAt_ = 0;
+    }
     for (int pass = 0; pass < count && pantrix::TakeBackPending(); ++pass) {
         pantrix::ContinueTakeBack();
     }
@@ -474,6 +492,7 @@ std::string Explorer::Run(const Layout& layout, const std::vector<ScheduledMove>
     moves_ = &moves;
     accesses_ = 0;
     writableAgainAt_ = 0;
+    firstPass_ = 0;
     lastStored_ = 0;
     undoStores_ = 0;
     lastRefillStore_ = 0;
@@ -546,7 +565,7 @@ TEST_F(Interleavings, EveryScheduleOfOneGameMoveKeepsEveryItem) {
         const std::size_t accesses = explorer.Accesses();
         for (std::size_t at = 1; at <= accesses; ++at) {
             for (int move = 0; move < kMoveCount; ++move) {
-                for (const Target target : {Target::ThisAccess, Target::LastStored}) {
+                for (const Target target : TargetsOf(static_cast<Move>(move))) {
                     Note(explorer.Run(layout, {{at, static_cast<Move>(move), target}}));
                 }
             }
@@ -569,6 +588,34 @@ TEST_F(Interleavings, EveryCarriedEntryChangedWhenTheLastStoreIsCutOff) {
                     testing::ElementsAre(testing::HasSubstr("changed by the game during the "
                                                             "refill, refill stopped")))
             << layout.name;
+    }
+    Summarise();
+}
+
+// The refill cut off at its last store, taken back at once or (the save read-only until the refill
+// has ended) on the passes after it: one move of every kind at every access of the take-back.
+TEST_F(Interleavings, EveryScheduleOfOneGameMoveDuringATakeBackKeepsEveryItem) {
+    Explorer explorer(game_);
+    for (const Layout& layout : Layouts()) {
+        explorer.Run(layout, {});
+        const std::size_t last = explorer.LastRefillStore();
+        const ScheduledMove cut{last, Move::TailWord, Target::ThisAccess};
+        const ScheduledMove locked{last, Move::UnwritableLong, Target::ThisAccess};
+        for (const std::vector<ScheduledMove>& base :
+             {std::vector<ScheduledMove>{cut}, std::vector<ScheduledMove>{cut, locked}}) {
+            Note(explorer.Run(layout, base));
+            // Before the first pass a pending take-back only fails to write, try after try.
+            const std::size_t from = base.size() == 1 ? last + 1 : explorer.FirstPass();
+            const std::size_t accesses = explorer.Accesses();
+            for (std::size_t at = from; at <= accesses; ++at) {
+                // The game changing the entry the take-back is about to put back.
+                for (int move = 0; move < kMoveCount; ++move) {
+                    std::vector<ScheduledMove> moves = base;
+                    moves.push_back({at, static_cast<Move>(move), Target::ThisAccess});
+                    Note(explorer.Run(layout, moves));
+                }
+            }
+        }
     }
     Summarise();
 }
