@@ -105,6 +105,18 @@ bool FlatMemory::CopyBlock(Address from, Address to, std::size_t size) {
     return true;
 }
 
+bool FlatMemory::ReadWords(Address first, std::size_t stride, std::size_t count,
+                           std::uint64_t* words) {
+    const std::uint8_t* source = count == 0 ? nullptr : At(first, (count - 1) * stride + 8);
+    if (source == nullptr) {
+        return count == 0;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        std::memcpy(&words[k], source + k * stride, 8);
+    }
+    return true;
+}
+
 bool FlatMemory::ReadBlock(Address address, void* bytes, std::size_t size) {
     const std::uint8_t* source = At(address, size);
     if (source == nullptr) {

@@ -32,6 +32,8 @@ class FlatMemory : public pantrix::HostMemory {
                                                               std::uint64_t desired) override;
     bool CopyBlock(pantrix::Address from, pantrix::Address to, std::size_t size) override;
     bool ReadBlock(pantrix::Address address, void* bytes, std::size_t size) override;
+    bool ReadWords(pantrix::Address first, std::size_t stride, std::size_t count,
+                   std::uint64_t* words) override;
 
   private:
     pantrix::Address base_;

@@ -13,8 +13,8 @@
 #include "config/settings.h"
 #include "game/memory_map.h"
 #include "host/host_addresses.h"
+#include "host/refill_plan.h"
 #include "host/refill_read.h"
-#include "host/storage_plan.h"
 #include "host/supply_point_check.h"
 #include "link/console_link.h"
 #include "platform/host_memory.h"
@@ -23,22 +23,6 @@ namespace pantrix {
 namespace {
 
 using namespace host_map;
-
-using Storage = std::array<ItemValue, kStorageCount>;
-
-// Everything the preview takes from the refill's storage plan: storage as the refill would leave
-// it, new entries for items carried beyond the setout included.
-void PlannedStorage(const Snapshot& snapshot, Storage& after) {
-    StoragePlan plan;
-    SettleStorage(snapshot, plan);
-    after = plan.storage;
-    for (std::size_t k = 0; k < plan.leftoverCount; ++k) {
-        const Leftover& left = plan.leftovers[k];
-        if (left.entry >= 0) {
-            after[static_cast<std::size_t>(left.entry)] = ItemValue{left.id, left.balance};
-        }
-    }
-}
 
 std::string Counted(std::int64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -74,17 +58,18 @@ ItemChange& ItemOf(std::vector<ItemChange>& items, std::uint32_t id) {
 }
 
 // At most 80 items: the ids of the setout's and the carried entries.
-std::vector<ItemChange> ItemChanges(const Snapshot& snapshot, const Storage* after) {
+// The carried items and storage after the refill are the refill's own plan.
+std::vector<ItemChange> ItemChanges(const Snapshot& snapshot, const RefillPlan& plan, bool settle) {
     std::vector<ItemChange> items;
     items.reserve(2 * kCarriedCount);
     for (std::uint32_t i = 0; i < kCarriedCount; ++i) {
-        ItemOf(items, snapshot.setout[i].id).carriedAfter += snapshot.setout[i].count;
+        ItemOf(items, plan.carried[i].id).carriedAfter += plan.carried[i].count;
         ItemOf(items, snapshot.carried[i].id).carriedNow += snapshot.carried[i].count;
     }
     // Storage changes only for items whose carried total changes.
     std::erase_if(items,
                   [](const ItemChange& item) { return item.carriedNow == item.carriedAfter; });
-    if (after != nullptr) {
+    if (settle) {
         // The items' positions by id, so that each storage entry is one search.
         std::vector<std::pair<std::uint32_t, std::size_t>> byId;
         for (std::size_t k = 0; k < items.size(); ++k) {
@@ -100,7 +85,7 @@ std::vector<ItemChange> ItemChanges(const Snapshot& snapshot, const Storage* aft
         };
         for (std::uint32_t j = 0; j < kStorageCount; ++j) {
             add(snapshot.storage[j], &ItemChange::storageNow);
-            add((*after)[j], &ItemChange::storageAfter);
+            add(plan.storage[j], &ItemChange::storageAfter);
         }
     }
     return items;
@@ -207,11 +192,9 @@ void PreviewRefill(std::int32_t setout) {
         Report("[Pantrix] setout is empty");
         return;
     }
-    static Storage after;
-    if (settle) {
-        PlannedStorage(snapshot, after);
-    }
-    const std::vector<ItemChange> items = ItemChanges(snapshot, settle ? &after : nullptr);
+    static RefillPlan plan;
+    PlanRefill(snapshot, settle, plan);
+    const std::vector<ItemChange> items = ItemChanges(snapshot, plan, settle);
 
     const std::string label = "[Pantrix] Preview " + SetoutLabel(setout);
     StorageVerdict verdict;

@@ -12,9 +12,10 @@
 #include "game/memory_map.h"
 #include "host/host_addresses.h"
 #include "host/refill_journal.h"
+#include "host/refill_lines.h"
+#include "host/refill_plan.h"
 #include "host/refill_read.h"
 #include "host/refill_writer.h"
-#include "host/storage_plan.h"
 #include "host/take_back.h"
 #include "host/undo.h"
 #include "link/console_link.h"
@@ -67,22 +68,19 @@ void RefillSetout(HostMemory& memory, std::int32_t setout) {
         return;
     }
 
-    StoragePlan plan;
-    if (settle) {
-        SettleStorage(snapshot, plan);
-    }
+    RefillPlan plan;
+    PlanRefill(snapshot, settle, plan);
     // From here on the last refill is this one, landed or not.
     ForgetUndo();
-    static Journal journal;  // kept off the worker's stack; only its first `count` words are read
+    Journal& journal = g_refillJournal;
     journal.count = 0;
     journal.storage = settle ? at->storage : 0;
     Writer writer{memory, journal};
-    if ((settle && !WriteStorage(writer, at->storage, snapshot, plan)) ||
-        !WriteCarriedAndTail(writer, at->carried, at->liveTail, snapshot)) {
-        TakeBack(memory, journal, writer.stopped, false, at->slotRecord);
+    if (!WriteRefill(writer, *at, snapshot, plan, settle)) {
+        TakeBack(memory, writer.stopped, false, at->slotRecord);
         return;
     }
-    LogLeftovers(plan);
+    LogPlanLines(plan);
     KeepForUndo(journal, at->slotRecord, setout, snapshot.name);
     Report("[Pantrix] Pantrix form Set" + std::to_string(setout) + " [" + snapshot.name + "]");
 }

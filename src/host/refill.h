@@ -6,11 +6,12 @@ namespace pantrix {
 // Makes the loaded slot's carried items equal to setout g_currentSetout and copies its trailing
 // block into the save; unless NoStock is on, settles storage first. Resolves the save data chain
 // of the detected slot (g_hostAddresses.SaveSlot) again before it reads, checks every range it
-// will touch and changes nothing when one is not accessible. Every store is a compare-and-
-// exchange against what it read: a word the game changed meanwhile, or a write that fails, stops
-// the refill and takes back every store before it (take_back.h), so a refill lands whole or not
-// at all and never writes over the game; one line says which. Starts nothing while an earlier
-// take-back is pending. Ends with a 100 ms pause on every path.
+// will touch and changes nothing when one is not accessible. Each entry it changes gets its final
+// value in one 8-byte compare-and-exchange against what it read: an entry the game changed
+// meanwhile, or a write that fails, stops the refill and takes back every store before it
+// (take_back.h). It never writes over the game, and never makes or loses an item without a line
+// that names it. Starts nothing while an earlier take-back is pending. Ends with a 100 ms pause
+// on every path.
 void Refill();
 
 // The camp supply point rule: false (already reported or logged) when the refill must not run.

@@ -10,22 +10,16 @@ namespace pantrix {
 
 using namespace host_map;
 
-namespace {
-
-// One block read per group of entries: the range is checked once instead of twice per entry.
-template <std::size_t N>
-bool ReadEntries(HostMemory& memory, Address first, std::array<ItemValue, N>& entries) {
-    std::array<ItemEntry, N> raw;
-    if (!memory.ReadBlock(first, raw.data(), sizeof raw)) {
+bool ReadEntries(HostMemory& memory, Address first, std::size_t count, ItemValue* entries) {
+    std::array<std::uint64_t, kStorageCount> words;
+    if (count > words.size() || !memory.ReadWords(first, sizeof(ItemEntry), count, words.data())) {
         return false;
     }
-    for (std::size_t i = 0; i < N; ++i) {
-        entries[i] = ItemValue{raw[i].id, raw[i].count};
+    for (std::size_t k = 0; k < count; ++k) {
+        entries[k] = UnpackEntry(words[k]);
     }
     return true;
 }
-
-}  // namespace
 
 std::optional<RefillAddresses> ResolveRefillAddresses(HostMemory& memory, std::int32_t setout) {
     const std::optional<Address> record = ResolveSlotRecord(memory);
@@ -50,9 +44,10 @@ bool ReadSnapshot(HostMemory& memory, const RefillAddresses& at, bool withStorag
         return false;
     }
     snapshot.name = std::move(*name);
-    return ReadEntries(memory, at.setout + kSetoutItems, snapshot.setout) &&
-           ReadEntries(memory, at.carried, snapshot.carried) &&
-           (!withStorage || ReadEntries(memory, at.storage, snapshot.storage)) &&
+    return ReadEntries(memory, at.setout + kSetoutItems, kCarriedCount, snapshot.setout.data()) &&
+           ReadEntries(memory, at.carried, kCarriedCount, snapshot.carried.data()) &&
+           (!withStorage ||
+            ReadEntries(memory, at.storage, kStorageCount, snapshot.storage.data())) &&
            memory.ReadBlock(at.setout + kSetoutTail, snapshot.setoutTail.data(), kTailSize) &&
            memory.ReadBlock(at.liveTail, snapshot.liveTail.data(), kTailSize);
 }

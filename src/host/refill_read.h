@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
-#include "host/storage_plan.h"
+#include "game/memory_map.h"
+#include "host/item_value.h"
 #include "platform/host_memory.h"
 
 namespace pantrix {
@@ -21,11 +23,25 @@ struct RefillAddresses {
     Address liveTail;
 };
 
+// Everything the refill reads, taken before anything is written. Each entry's id and count come
+// from one 8-byte load, so they belong to the same moment.
+struct Snapshot {
+    std::string name;
+    std::array<ItemValue, host_map::kCarriedCount> setout;
+    std::array<ItemValue, host_map::kCarriedCount> carried;
+    std::array<ItemValue, host_map::kStorageCount> storage;
+    std::array<std::uint64_t, host_map::kTailSize / 8> setoutTail;
+    std::array<std::uint64_t, host_map::kTailSize / 8> liveTail;
+};
+
 // Resolves the save data chain of the detected slot again and updates g_hostAddresses.
 std::optional<RefillAddresses> ResolveRefillAddresses(HostMemory& memory, std::int32_t setout);
 
 // False when any part is not readable; storage is read only when `withStorage`.
 bool ReadSnapshot(HostMemory& memory, const RefillAddresses& at, bool withStorage,
                   Snapshot& snapshot);
+
+// The id-and-count words of `count` entries from `first`, each one 8-byte load.
+bool ReadEntries(HostMemory& memory, Address first, std::size_t count, ItemValue* entries);
 
 }  // namespace pantrix

@@ -2,38 +2,27 @@
 // back.
 #pragma once
 
-#include <cstdint>
-
-#include "game/memory_map.h"
 #include "host/refill_journal.h"
-#include "host/storage_plan.h"
-#include "host/take_back.h"
+#include "host/refill_plan.h"
+#include "host/refill_read.h"
 #include "platform/host_memory.h"
 
 namespace pantrix {
 
-// Every store is a compare-and-exchange against what the snapshot read, so a word the game has
-// changed since is never overwritten: the run stops there instead. `stopped` says where and why.
+// Every store is one 8-byte compare-and-exchange against what the snapshot read, so a word the game
+// has changed since is never overwritten (the run stops there instead), and the game never sees an
+// id with another item's count. `stopped` says where and why.
 struct Writer {
     HostMemory& memory;
     Journal& journal;
     Stopped stopped{Part::Storage, StopReason::WriteFailed};
 
-    bool Exchanged(Part part, Exchange outcome);
-    bool Count(Part part, Address entry, const ItemValue& current, std::int32_t count);
-    bool Entry(Part part, Address entry, const ItemValue& current, const ItemValue& value);
-    bool Empty(Address entry, const ItemValue& current);
-    bool Tail(Address liveTail, const Snapshot& snapshot);
+    bool Store(Part part, Address word, std::uint64_t before, std::uint64_t written);
 };
 
-bool WriteStorage(Writer& writer, Address storage, const Snapshot& snapshot,
-                  const StoragePlan& plan);
-
-// `carried` is the first carried entry, past the block's head.
-bool WriteCarriedAndTail(Writer& writer, Address carried, Address liveTail,
-                         const Snapshot& snapshot);
-
-// Only once the refill has landed: a refill taken back settled nothing.
-void LogLeftovers(const StoragePlan& plan);
+// Storage (when `settle`), then the carried entries, then the trailing block: each entry that the
+// plan changes, once, to its final value.
+bool WriteRefill(Writer& writer, const RefillAddresses& at, const Snapshot& snapshot,
+                 const RefillPlan& plan, bool settle);
 
 }  // namespace pantrix

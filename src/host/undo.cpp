@@ -4,7 +4,6 @@
 #include <string>
 
 #include "config/settings.h"
-#include "game/memory_map.h"
 #include "host/host_addresses.h"
 #include "host/refill.h"
 #include "host/take_back.h"
@@ -12,45 +11,19 @@
 #include "platform/os.h"
 
 namespace pantrix {
+
+UndoRecord g_undoRecord;
+
 namespace {
-
-using namespace host_map;
-
-struct UndoRecord {
-    bool held = false;
-    Journal journal;
-    Address slotRecord = 0;
-    std::int32_t setout = 0;
-    std::string name;
-};
-
-UndoRecord g_undo;
-
-std::optional<std::uint64_t> ReadWord(HostMemory& memory, const JournalWord& word) {
-    if (word.kind == WordKind::Count) {
-        return memory.ReadU32(word.address);
-    }
-    return memory.ReadPointer(word.address);  // any 8 bytes
-}
 
 // Every word still as the refill left it; unreadable counts as changed.
 bool Unchanged(HostMemory& memory, const Journal& journal) {
     for (std::size_t k = 0; k < journal.count; ++k) {
-        if (ReadWord(memory, journal.words[k]) != journal.words[k].written) {
+        if (memory.ReadPointer(journal.records[k].address) != journal.records[k].written) {
             return false;
         }
     }
     return true;
-}
-
-Exchange PutBack(HostMemory& memory, const JournalWord& word) {
-    if (word.kind == WordKind::Count) {
-        return memory
-            .CompareExchangeU32(word.address, static_cast<std::uint32_t>(word.written),
-                                static_cast<std::uint32_t>(word.before))
-            .outcome;
-    }
-    return memory.CompareExchangeU64(word.address, word.written, word.before).outcome;
 }
 
 void UndoLastRefill(HostMemory& memory) {
@@ -62,50 +35,52 @@ void UndoLastRefill(HostMemory& memory) {
         return;
     }
     const std::optional<Address> record = ResolveSlotRecord(memory);
-    if (!g_undo.held || record != g_undo.slotRecord) {
-        ForgetUndo();
+    // Kept while another save is in play: back on its own save, the refill can still be undone.
+    if (!g_undoRecord.held || record != g_undoRecord.slotRecord) {
         Report("[Pantrix] Nothing to undo");
         return;
     }
-    if (!Unchanged(memory, g_undo.journal)) {
+    const Journal& refill = g_undoRecord.journal;
+    if (!Unchanged(memory, refill)) {
         Report("[Pantrix] Undo refused: the items changed since the refill");
         return;
     }
 
     // The undo's own stores, so that an undo cut off partway is itself taken back.
-    static Journal undone;  // kept off the worker's stack
+    Journal& undone = g_refillJournal;
     undone.count = 0;
-    undone.storage = g_undo.journal.storage;
-    for (std::size_t k = g_undo.journal.count; k-- > 0;) {
-        const JournalWord& word = g_undo.journal.words[k];
-        const Exchange outcome = PutBack(memory, word);
+    undone.storage = refill.storage;
+    for (std::size_t k = refill.count; k-- > 0;) {
+        const JournalRecord& word = refill.records[k];
+        const Exchange outcome =
+            memory.CompareExchangeU64(word.address, word.written, word.before).outcome;
         if (outcome != Exchange::Swapped) {
-            TakeBack(memory, undone,
+            TakeBack(memory,
                      Stopped{word.part, outcome == Exchange::Changed ? StopReason::ChangedByGame
                                                                      : StopReason::WriteFailed},
-                     true, g_undo.slotRecord);
+                     true, g_undoRecord.slotRecord);
             return;
         }
-        undone.Add(JournalWord{word.part, word.kind, word.address, word.written, word.before});
+        undone.Add(JournalRecord{word.address, word.written, word.before, word.part});
     }
     ForgetUndo();
-    Report("[Pantrix] Undo: back to before the refill from Set" + std::to_string(g_undo.setout) +
-           " [" + g_undo.name + "]");
+    Report("[Pantrix] Undo: back to before the refill from Set" +
+           std::to_string(g_undoRecord.setout) + " [" + g_undoRecord.name + "]");
 }
 
 }  // namespace
 
 void KeepForUndo(const Journal& journal, Address slotRecord, std::int32_t setout,
                  const std::string& name) {
-    g_undo.held = true;
-    g_undo.journal.CopyFrom(journal);
-    g_undo.slotRecord = slotRecord;
-    g_undo.setout = setout;
-    g_undo.name = name;
+    g_undoRecord.held = true;
+    g_undoRecord.journal.CopyFrom(journal);
+    g_undoRecord.slotRecord = slotRecord;
+    g_undoRecord.setout = setout;
+    g_undoRecord.name = name;
 }
 
 void ForgetUndo() {
-    g_undo.held = false;
+    g_undoRecord.held = false;
 }
 
 void Undo() {

@@ -22,6 +22,21 @@ bool HostMemory::ReadBlock(Address address, void* bytes, std::size_t size) {
     return true;
 }
 
+bool HostMemory::ReadWords(Address first, std::size_t stride, std::size_t count,
+                           std::uint64_t* words) {
+    if (count == 0 || !Readable(first, (count - 1) * stride + 8)) {
+        return count == 0;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::optional<Address> word = ReadPointer(first + k * stride);
+        if (!word) {
+            return false;
+        }
+        words[k] = *word;
+    }
+    return true;
+}
+
 bool HostMemory::WriteBlock(Address address, const void* bytes, std::size_t size) {
     if (size % 4 != 0 || !Writable(address, size)) {
         return false;

@@ -54,6 +54,11 @@ class HostMemory {
     // be read. The default makes one ReadU32 per 4 bytes (size must be a multiple of 4); an
     // implementation that checks a range once should override it.
     virtual bool ReadBlock(Address address, void* bytes, std::size_t size);
+    // Reads `count` 8-byte words, the k-th at first + k * stride, each by one aligned 8-byte load
+    // (so that a word the host writes whole is never seen half old, half new). One check for the
+    // whole range; false when it cannot be read. The default makes one ReadPointer per word.
+    virtual bool ReadWords(Address first, std::size_t stride, std::size_t count,
+                           std::uint64_t* words);
     // Copies bytes into [address, address + size), false when the range cannot be written (cut
     // off partway, as CopyBlock). The default makes one WriteU32 per 4 bytes (size must be a
     // multiple of 4) after one check.

@@ -87,14 +87,17 @@ std::vector<std::uint8_t> MemoryImage::PeekBytes(Address address, std::size_t si
 }
 
 bool MemoryImage::Readable(Address address, std::size_t size) {
+    Before(Access::Check, address);
     return Find(address, size) != nullptr;
 }
 
 bool MemoryImage::Writable(Address address, std::size_t size) {
+    Before(Access::Check, address);
     return FindWritable(address, size) != nullptr;
 }
 
 std::optional<std::uint32_t> MemoryImage::ReadU32(Address address) {
+    Before(Access::Load, address);
     std::uint32_t value;
     if (!Peek(address, &value, sizeof value)) {
         return std::nullopt;
@@ -103,6 +106,7 @@ std::optional<std::uint32_t> MemoryImage::ReadU32(Address address) {
 }
 
 bool MemoryImage::WriteU32(Address address, std::uint32_t value) {
+    Before(Access::Store, address);
     std::uint8_t* target = FindWritable(address, sizeof value);
     if (target == nullptr) {
         return false;
@@ -112,6 +116,7 @@ bool MemoryImage::WriteU32(Address address, std::uint32_t value) {
 }
 
 std::optional<Address> MemoryImage::ReadPointer(Address address) {
+    Before(Access::Load, address);
     Address value;
     if (!Peek(address, &value, sizeof value)) {
         return std::nullopt;
@@ -120,6 +125,7 @@ std::optional<Address> MemoryImage::ReadPointer(Address address) {
 }
 
 std::optional<float> MemoryImage::ReadF32(Address address) {
+    Before(Access::Load, address);
     float value;
     if (!Peek(address, &value, sizeof value)) {
         return std::nullopt;
@@ -128,6 +134,7 @@ std::optional<float> MemoryImage::ReadF32(Address address) {
 }
 
 std::optional<std::string> MemoryImage::ReadText(Address address, std::size_t maxLength) {
+    Before(Access::Load, address);
     std::string text;
     for (std::size_t i = 0; i < maxLength; ++i) {
         const std::uint8_t* byte = Find(address + i, 1);
@@ -143,6 +150,7 @@ std::optional<std::string> MemoryImage::ReadText(Address address, std::size_t ma
 }
 
 bool MemoryImage::StoreZero8(Address address) {
+    Before(Access::Store, address);
     std::uint8_t* target = FindWritable(address, 8);
     if (target == nullptr) {
         return false;
@@ -156,16 +164,19 @@ bool MemoryImage::StoreZero8(Address address) {
 ExchangeResult<std::uint32_t> MemoryImage::CompareExchangeU32(Address address,
                                                               std::uint32_t expected,
                                                               std::uint32_t desired) {
+    Before(Access::Store, address);
     return ExchangeBytes(FindWritable(address, 4), expected, desired);
 }
 
 ExchangeResult<std::uint64_t> MemoryImage::CompareExchangeU64(Address address,
                                                               std::uint64_t expected,
                                                               std::uint64_t desired) {
+    Before(Access::Store, address);
     return ExchangeBytes(FindWritable(address, 8), expected, desired);
 }
 
 bool MemoryImage::CopyBlock(Address from, Address to, std::size_t size) {
+    Before(Access::Store, to);
     const std::uint8_t* source = Find(from, size);
     std::uint8_t* target = FindWritable(to, size);
     if (source == nullptr || target == nullptr) {
@@ -176,16 +187,37 @@ bool MemoryImage::CopyBlock(Address from, Address to, std::size_t size) {
 }
 
 bool MemoryImage::ReadBlock(Address address, void* bytes, std::size_t size) {
+    Before(Access::Load, address);
     return Peek(address, bytes, size);
 }
 
 bool MemoryImage::WriteBlock(Address address, const void* bytes, std::size_t size) {
+    Before(Access::Store, address);
     std::uint8_t* target = FindWritable(address, size);
     if (target == nullptr) {
         return false;
     }
     std::memcpy(target, bytes, size);
     return true;
+}
+
+bool MemoryImage::ReadWords(Address first, std::size_t stride, std::size_t count,
+                            std::uint64_t* words) {
+    Before(Access::Load, first);
+    const std::uint8_t* bytes = count == 0 ? nullptr : Find(first, (count - 1) * stride + 8);
+    if (bytes == nullptr) {
+        return count == 0;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        std::memcpy(&words[k], bytes + k * stride, 8);
+    }
+    return true;
+}
+
+void MemoryImage::Before(Access access, Address address) {
+    if (beforeAccess) {
+        beforeAccess(access, address);
+    }
 }
 
 #if !defined(_WIN32)

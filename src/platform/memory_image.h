@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,13 @@ ExchangeResult<Word> ExchangeBytes(std::uint8_t* at, Word expected, Word desired
 
 class MemoryImage : public HostMemory {
   public:
+    // The kinds of access the plug-in makes, as the test hook sees them.
+    enum class Access : std::uint8_t { Check, Load, Store };
+    // Called before each access through the HostMemory interface (never by the set-up access
+    // below): a test plays the game's own thread there, changing memory between two of the
+    // plug-in's accesses.
+    std::function<void(Access access, Address address)> beforeAccess;
+
     // Maps [base, base + size) filled with zeros. Regions must not overlap; false if they would
     // or if the range wraps past the end of the address space.
     bool Map(Address base, std::size_t size, bool writable = true);
@@ -62,6 +70,8 @@ class MemoryImage : public HostMemory {
     bool CopyBlock(Address from, Address to, std::size_t size) override;
     bool ReadBlock(Address address, void* bytes, std::size_t size) override;
     bool WriteBlock(Address address, const void* bytes, std::size_t size) override;
+    bool ReadWords(Address first, std::size_t stride, std::size_t count,
+                   std::uint64_t* words) override;
 
   private:
     struct Region {
@@ -73,6 +83,7 @@ class MemoryImage : public HostMemory {
     // The bytes of [address, address + size) when one region holds them all, else null.
     const std::uint8_t* Find(Address address, std::size_t size) const;
     std::uint8_t* FindWritable(Address address, std::size_t size);
+    void Before(Access access, Address address);
 
     std::vector<Region> regions_;
     mutable std::size_t lastHit_ = 0;  // refills touch one region many times in a row

@@ -164,6 +164,19 @@ class ProcessMemory final : public HostMemory {
         return true;
     }
 
+    bool ReadWords(Address first, std::size_t stride, std::size_t count,
+                   std::uint64_t* words) override {
+        if (count == 0 || !Readable(first, (count - 1) * stride + 8)) {
+            return count == 0;
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            if (!Load64(At(first + k * stride), &words[k])) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     bool WriteBlock(Address address, const void* bytes, std::size_t size) override {
         return Writable(address, size) && CopyBytes(static_cast<const unsigned char*>(bytes),
                                                     static_cast<unsigned char*>(At(address)), size);

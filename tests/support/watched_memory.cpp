@@ -84,6 +84,10 @@ bool WatchedMemory::CopyBlock(Address from, Address to, std::size_t size) {
 bool WatchedMemory::ReadBlock(Address address, void* bytes, std::size_t size) {
     return inner_.ReadBlock(address, bytes, size);
 }
+bool WatchedMemory::ReadWords(Address first, std::size_t stride, std::size_t count,
+                              std::uint64_t* words) {
+    return inner_.ReadWords(first, stride, count, words);
+}
 bool WatchedMemory::WriteBlock(Address address, const void* bytes, std::size_t size) {
     std::vector<std::uint8_t> before;
     return Allowed(address, size, before) &&

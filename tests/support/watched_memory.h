@@ -52,6 +52,8 @@ class WatchedMemory : public pantrix::HostMemory {
     bool CopyBlock(pantrix::Address from, pantrix::Address to, std::size_t size) override;
     bool ReadBlock(pantrix::Address address, void* bytes, std::size_t size) override;
     bool WriteBlock(pantrix::Address address, const void* bytes, std::size_t size) override;
+    bool ReadWords(pantrix::Address first, std::size_t stride, std::size_t count,
+                   std::uint64_t* words) override;
 
   private:
     // Notes a write of `size` bytes and keeps the bytes it may overwrite in `before`; true when

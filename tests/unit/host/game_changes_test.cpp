@@ -74,8 +74,9 @@ struct ChangeCase {
     Address (*word)(const SimGame&);  // where the refill stores what the game changes
     When when;
     Item game;  // what the game writes there (count only, for a count word)
+    // Each item's total at the end less at the start: the game's change and what a line names.
     std::map<std::uint32_t, std::int64_t> gameChange;
-    Item kept;  // the entry (or count) at the end: the game's value, or its change on top
+    Item kept;  // the entry at the end: the game's value, or that with the refill's change undone
     const char* line;
 };
 
@@ -95,8 +96,8 @@ const char* const kTailChanged =
 // The "after" cases end the refill with a write that fails: its last trailing block word.
 const char* const kTailFailed =
     "[Pantrix] Trailing block could not be written, refill stopped, memory is back as it was";
-
-constexpr std::uint32_t kCountOnly = 0xFFFFFFFF;  // Item.id: the case writes a count word
+const char* const kTailFailedBLeft =
+    "[Pantrix] Trailing block could not be written, refill stopped, item 102 +4 left changed";
 
 class GameChanges : public GameTest, public testing::WithParamInterface<ChangeCase> {};
 
@@ -118,11 +119,7 @@ TEST_P(GameChanges, TheGamesChangeIsKeptAndNoItemIsMadeOrLost) {
         const bool now = c.when == When::BeforeItsStore ? address == target : stored;
         if (now && !changed) {
             changed = true;
-            if (c.game.id == kCountOnly) {
-                game_.Image().PokeU32(target, static_cast<std::uint32_t>(c.game.count));
-            } else {
-                game_.Image().Poke(target, &c.game, sizeof c.game);
-            }
+            game_.Image().Poke(target, &c.game, sizeof c.game);
         }
         stored = stored || address == target;
     };
@@ -144,13 +141,9 @@ TEST_P(GameChanges, TheGamesChangeIsKeptAndNoItemIsMadeOrLost) {
     for (const auto& [id, total] : expected) {
         EXPECT_EQ(totals[id], total) << "item " << id;
     }
-    if (c.kept.id == kCountOnly) {
-        EXPECT_EQ(static_cast<std::int32_t>(game_.Image().PeekU32(target)), c.kept.count);
-    } else {
-        Item now;
-        game_.Image().Peek(target, &now, sizeof now);
-        EXPECT_EQ(now, c.kept);
-    }
+    Item now;
+    game_.Image().Peek(target, &now, sizeof now);
+    EXPECT_EQ(now, c.kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -158,18 +151,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // A storage count: the game adds 3 of A to the entry the refill lowers from 10 to 7.
         ChangeCase{"StorageCountBefore",
-                   [](const SimGame& g) { return g.StorageEntry(2) + 4; },
+                   [](const SimGame& g) { return g.StorageEntry(2); },
                    When::BeforeItsStore,
-                   Item{kCountOnly, 13},
+                   Item{A, 13},
                    {{A, 3}},
-                   Item{kCountOnly, 13},
+                   Item{A, 13},
                    kStorageChanged},
         ChangeCase{"StorageCountAfter",
-                   [](const SimGame& g) { return g.StorageEntry(2) + 4; },
+                   [](const SimGame& g) { return g.StorageEntry(2); },
                    When::AfterItsStore,
-                   Item{kCountOnly, 10},
+                   Item{A, 10},
                    {{A, 3}},
-                   Item{kCountOnly, 13},
+                   Item{A, 13},
                    kTailFailed},
         // The entry the refill empties: one more D before; after, the game stores H in it.
         ChangeCase{"EmptiedEntryBefore",
@@ -186,77 +179,80 @@ INSTANTIATE_TEST_SUITE_P(
                    {{H, 2}},
                    Item{H, 2},
                    kTailFailed},
-        // The free entry that takes the new item B: the game takes it first, or takes it while
-        // it holds B's id without a count.
-        ChangeCase{"NewItemIdBefore",
+        // The free entry that takes the new item B: the game takes it first, with another item
+        // or with one B of its own.
+        ChangeCase{"NewItemEntryBefore",
                    [](const SimGame& g) { return g.StorageEntry(0); },
                    When::BeforeItsStore,
                    Item{H, 2},
                    {{H, 2}},
                    Item{H, 2},
                    kStorageChanged},
-        ChangeCase{"NewItemIdAfter",
+        ChangeCase{"NewItemSameItemBefore",
                    [](const SimGame& g) { return g.StorageEntry(0); },
-                   When::AfterItsStore,
-                   Item{H, 2},
-                   {{H, 2}},
-                   Item{H, 2},
-                   kStorageChanged},
-        // The new item's count: one B before the count lands, or two more after.
-        ChangeCase{"NewItemCountBefore",
-                   [](const SimGame& g) { return g.StorageEntry(0) + 4; },
                    When::BeforeItsStore,
-                   Item{kCountOnly, 1},
+                   Item{B, 1},
                    {{B, 1}},
-                   Item{kCountOnly, 1},
+                   Item{B, 1},
                    kStorageChanged},
+        // After the store: two more B go in, or the game replaces the 4 B with H. The carried B
+        // are put back, so 4 B stay more than the game's change leaves (its -4 and the line's +4
+        // cancel out in the totals).
         ChangeCase{"NewItemCountAfter",
-                   [](const SimGame& g) { return g.StorageEntry(0) + 4; },
+                   [](const SimGame& g) { return g.StorageEntry(0); },
                    When::AfterItsStore,
-                   Item{kCountOnly, 6},
+                   Item{B, 6},
                    {{B, 2}},
-                   Item{kCountOnly, 2},
+                   Item{B, 2},
                    kTailFailed},
+        ChangeCase{"NewItemReplacedAfter",
+                   [](const SimGame& g) { return g.StorageEntry(0); },
+                   When::AfterItsStore,
+                   Item{H, 2},
+                   {{H, 2}},
+                   Item{H, 2},
+                   kTailFailedBLeft},
         // A carried count the refill raises from 2 to 5: the player uses one A.
         ChangeCase{"CarriedCountBefore",
-                   [](const SimGame& g) { return g.CarriedEntry(0) + 4; },
+                   [](const SimGame& g) { return g.CarriedEntry(0); },
                    When::BeforeItsStore,
-                   Item{kCountOnly, 1},
+                   Item{A, 1},
                    {{A, -1}},
-                   Item{kCountOnly, 1},
+                   Item{A, 1},
                    kCarriedChanged},
         ChangeCase{"CarriedCountAfter",
-                   [](const SimGame& g) { return g.CarriedEntry(0) + 4; },
+                   [](const SimGame& g) { return g.CarriedEntry(0); },
                    When::AfterItsStore,
-                   Item{kCountOnly, 4},
+                   Item{A, 4},
                    {{A, -1}},
-                   Item{kCountOnly, 1},
+                   Item{A, 1},
                    kTailFailed},
-        // The player uses up more A than the refill added: the count stays at 0, not below,
-        // and storage gives up the rest.
+        // The player uses up all five A and the game empties the entry: storage gives up the
+        // three the refill added.
         ChangeCase{"CarriedCountUsedUpAfter",
-                   [](const SimGame& g) { return g.CarriedEntry(0) + 4; },
+                   [](const SimGame& g) { return g.CarriedEntry(0); },
                    When::AfterItsStore,
-                   Item{kCountOnly, 0},
+                   Item{},
                    {{A, -5}},
-                   Item{kCountOnly, 0},
+                   Item{},
                    kTailFailed},
         // A carried entry that changes item, G to E: the player uses one of what it holds,
-        // before the id store, or between the id store and the count store.
-        ChangeCase{"CarriedIdBefore",
+        // before the store, or after it. After, the entry keeps none of the refill's E (the one
+        // used comes out of storage) and the six G go back to storage.
+        ChangeCase{"CarriedItemBefore",
                    [](const SimGame& g) { return g.CarriedEntry(3); },
                    When::BeforeItsStore,
                    Item{G, 5},
                    {{G, -1}},
                    Item{G, 5},
                    kCarriedChanged},
-        ChangeCase{"CarriedIdAfter",
+        ChangeCase{"CarriedItemAfter",
                    [](const SimGame& g) { return g.CarriedEntry(3); },
                    When::AfterItsStore,
-                   Item{E, 5},
+                   Item{E, 4},
                    {{E, -1}},
-                   Item{E, 5},
-                   kCarriedChanged},
+                   Item{},
+                   kTailFailed},
         // A trailing block word.
         ChangeCase{"TailWordBefore",
                    [](const SimGame& g) { return g.LiveTail() + 40; },

@@ -128,9 +128,9 @@ TEST_P(WriteFails, AtEveryWriteTheRefillIsTakenBackOrNamesWhatIsLeftChanged) {
             writeChanges.push_back(write.changed);
         }
         ASSERT_EQ(writeParts.back(), kTail);
-        // Storage: three counts, one entry emptied, a new item's id and count; carried: the 8
-        // words that differ; the trailing block in 112 words.
-        ASSERT_EQ(writeParts.size(), (c.noStock ? 0u : 5u) + 8 + map::kTailSize / 8);
+        // Storage: two counts, and one entry emptied and taken by a new item in one store;
+        // carried: the 5 entries that differ; the trailing block in 112 words.
+        ASSERT_EQ(writeParts.size(), (c.noStock ? 0u : 3u) + 5 + map::kTailSize / 8);
     }
 
     for (std::size_t n = 1; n <= writeParts.size(); ++n) {
@@ -207,7 +207,7 @@ TEST_F(GameTest, RestoreWaitsForThePageToComeBack) {
     int pauses = 0;
     virtual_os::OnSleep([&](std::chrono::milliseconds) { ++pauses; });
     watched.failWrite = [&](std::size_t number, pantrix::Address) {
-        return number >= 10 && pauses < 3;
+        return number >= 6 && pauses < 3;
     };
     pantrix::UseMemory(watched);
 
@@ -231,7 +231,7 @@ TEST_F(GameTest, APendingTakeBackIsDroppedWhenTheSaveMoves) {
     const Parts before = Read(game_);
     WatchedMemory watched(game_.Image());
     watched.failWrite = [&](std::size_t number, pantrix::Address address) {
-        return number == 10 || (number > 10 && PartOf(game_, address) == kStorage);
+        return number == 6 || (number > 6 && PartOf(game_, address) == kStorage);
     };
     pantrix::UseMemory(watched);
 
@@ -252,6 +252,74 @@ TEST_F(GameTest, APendingTakeBackIsDroppedWhenTheSaveMoves) {
     EXPECT_THAT(testing_loader::Texts(),
                 ElementsAre("[Pantrix] Carried items could not be written, refill stopped, "
                             "restore failed: storage left changed"));
+}
+
+// The save data chain breaks for a moment while a take-back waits: it stays pending, and ends once
+// the chain resolves to the same record again.
+TEST_F(GameTest, APendingTakeBackWaitsWhileTheChainIsBroken) {
+    Arrange(game_, false);
+    const Parts before = Read(game_);
+    WatchedMemory watched(game_.Image());
+    watched.failWrite = [&](std::size_t number, pantrix::Address address) {
+        return number == 6 || (number > 6 && PartOf(game_, address) == kStorage);
+    };
+    pantrix::UseMemory(watched);
+    pantrix::Refill();
+    ASSERT_TRUE(pantrix::TakeBackPending());
+
+    const pantrix::Address link = sim_game::kSaveHolder + map::kSaveDataPointer;
+    game_.Image().PokePointer(link, 0);
+    pantrix::ContinueTakeBack();
+    EXPECT_TRUE(pantrix::TakeBackPending());
+    EXPECT_THAT(testing_loader::Texts(), ElementsAre());
+
+    game_.Image().PokePointer(link, sim_game::kSaveData);
+    watched.failWrite = nullptr;
+    pantrix::ContinueTakeBack();
+    EXPECT_FALSE(pantrix::TakeBackPending());
+    EXPECT_THAT(testing_loader::Texts(),
+                ElementsAre("[Pantrix] Carried items could not be written, refill stopped, "
+                            "memory is back as it was"));
+    const Parts after = Read(game_);
+    for (const Part part : {kStorage, kCarried, kTail}) {
+        EXPECT_EQ(after.bytes[part], before.bytes[part]) << kSubjects[part];
+    }
+}
+
+// The player uses all five A the refill gave while it is taken back, so storage must give up the
+// three it added; storage refuses that for longer than the deadline. The settlement stays pending
+// with the take-back and lands on a later pass: A ends at 12 - 5.
+TEST_F(GameTest, ARefusedSettlementStaysPendingWithTheTakeBack) {
+    Arrange(game_, false);
+    WatchedMemory watched(game_.Image());
+    const pantrix::Address lastTailWord = game_.LiveTail() + map::kTailSize - 8;
+    bool stopped = false;
+    int storageRestores = 0;
+    bool refused = true;
+    watched.failWrite = [&](std::size_t, pantrix::Address address) {
+        if (address == lastTailWord && !stopped) {
+            stopped = true;
+            game_.SetCarried(0, {});
+            return true;
+        }
+        // The take-back's own three storage entries go back; the settlement after them fails.
+        return stopped && PartOf(game_, address) == kStorage && ++storageRestores > 3 && refused;
+    };
+    pantrix::UseMemory(watched);
+
+    pantrix::Refill();
+    EXPECT_TRUE(pantrix::TakeBackPending());
+    EXPECT_THAT(testing_loader::Texts(), ElementsAre());
+    EXPECT_EQ(game_.Storage(1), (sim_game::Item{A, 10}));
+
+    refused = false;
+    pantrix::ContinueTakeBack();
+    EXPECT_FALSE(pantrix::TakeBackPending());
+    EXPECT_THAT(testing_loader::Texts(),
+                ElementsAre("[Pantrix] Trailing block could not be written, refill stopped, "
+                            "memory is back as it was"));
+    EXPECT_EQ(game_.Storage(1), (sim_game::Item{A, 7}));
+    EXPECT_EQ(game_.Carried(0), sim_game::Item{});
 }
 
 // The arranged refill, landed: every kind of store it was meant to make, and its item lines

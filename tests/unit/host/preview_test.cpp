@@ -336,10 +336,11 @@ TEST_F(Looks, ALongPreviewComesInReportsOfAtMostEightItems) {
 }
 
 TEST_F(Looks, PreviewOfTheWidestChangeStaysBounded) {
-    // 80 different items, every number as long as it gets.
+    // 80 different items, every number as long as it gets (the refill carries at most 9999 of the
+    // setout's, and none of a count below 1).
     game_.SetSetoutName(2, std::string(40, 'N'));
     for (std::uint32_t i = 0; i < map::kCarriedCount; ++i) {
-        game_.SetSetoutItem(2, i, Item{4000000000u + i, -2147483647 - 1});
+        game_.SetSetoutItem(2, i, Item{4000000000u + i, 2147483647});
         game_.SetCarried(i, Item{4100000000u + i, 2147483647});
     }
     const std::vector<std::string> lines = LookedAt([] { pantrix::PreviewRefill(2); });

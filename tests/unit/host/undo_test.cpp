@@ -189,7 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {kLanded, "[Pantrix] Too far away from supply point", kUndone},
                  Ends::AsBeforeTheRefill},
-        // The save slot record moved: the record is for another save.
+        // The save slot record moved: the record is for another save, which the undo leaves
+        // alone; back on the save it was made on, the refill can still be undone.
         UndoCase{"TheSaveChanged",
                  [](SimGame& game, WatchedMemory&) {
                      pantrix::Refill();
@@ -198,8 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
                      game.Install(1);
                      pantrix::Undo();
                  },
-                 {kLanded, kNothing, kNothing},
-                 Ends::AsAfterTheRefill},
+                 {kLanded, kNothing, kUndone},
+                 Ends::AsBeforeTheRefill},
         UndoCase{"Command",
                  [](SimGame&, WatchedMemory&) {
                      pantrix::RunConsoleCommand(pantrix::ParseConsoleCommand("pantrix undo"));
@@ -226,5 +227,39 @@ INSTANTIATE_TEST_SUITE_P(
                   "it was",
                   kUndone},
                  Ends::AsBeforeTheRefill}));
+
+// Storage short of D empties its entry, and the carried B, which storage does not hold, takes it in
+// the same store: the undo finds the entry as the refill left it and puts it back whole.
+TEST_F(GameTest, UndoPutsBackAnEntryEmptiedAndTakenByAnotherItem) {
+    Arrange(game_);
+    game_.SetStorage(0, {E + 10, 1});
+    game_.SetStorage(4, {});
+    const std::vector<std::uint8_t> before = Bytes(game_);
+
+    pantrix::Refill();
+    EXPECT_EQ(game_.Storage(1), (sim_game::Item{B, 4}));
+    pantrix::Undo();
+
+    EXPECT_THAT(testing_loader::Texts(),
+                testing::ElementsAre("[Pantrix] NewItem 102 c 4", kLanded, kUndone));
+    EXPECT_EQ(Bytes(game_), before);
+}
+
+// The game put another item, with the count the refill left, into an entry the refill lowered:
+// the entry is compared whole, so the undo refuses and writes nothing.
+TEST_F(GameTest, UndoIsRefusedWhenAnotherItemTookALoweredEntry) {
+    Arrange(game_);
+    pantrix::Refill();
+    ASSERT_EQ(game_.Storage(2), (sim_game::Item{A, 7}));
+    game_.SetStorage(2, {E + 10, 7});
+    const std::vector<std::uint8_t> after = Bytes(game_);
+
+    pantrix::Undo();
+
+    EXPECT_THAT(testing_loader::Texts(),
+                testing::ElementsAre(kLanded,
+                                     "[Pantrix] Undo refused: the items changed since the refill"));
+    EXPECT_EQ(Bytes(game_), after);
+}
 
 }  // namespace

@@ -152,6 +152,10 @@ TEST_P(TwoPages, AccessesAcrossTheBoundaryFailAsAWhole) {
     EXPECT_EQ(memory.ReadPointer(edge - 4).has_value(), c.readable);
     std::array<unsigned char, 2048> block{};
     EXPECT_EQ(memory.ReadBlock(edge - 2032, block.data(), block.size()), c.readable);
+    // 200 entry words, the last one in the page under test; or all in the good page.
+    std::array<std::uint64_t, 200> words{};
+    EXPECT_EQ(memory.ReadWords(edge - 199 * 16, 16, words.size(), words.data()), c.readable);
+    EXPECT_TRUE(memory.ReadWords(edge - 200 * 16, 16, words.size(), words.data()));
     EXPECT_EQ(memory.WriteU32(edge - 2, 0), c.writable);
     EXPECT_EQ(memory.StoreZero8(edge - 4), c.writable);
     // A block that ends 16 bytes into the page under test, read and written.
@@ -330,6 +334,19 @@ TEST_F(ProcessMemory, ReadBlockCopiesTheRangeAcrossPagesAndRefusesOddSizes) {
     EXPECT_FALSE(Real().ReadBlock(At(0), storage.data(), 6));
 }
 
+TEST_F(ProcessMemory, ReadWordsTakesTheFirst8BytesOfEachEntryAcrossPages) {
+    for (std::size_t i = 0; i < 4 * kPage; ++i) {
+        block_[i] = static_cast<unsigned char>(i * 7 + 3);
+    }
+    std::array<std::uint64_t, 400> words{};
+    ASSERT_TRUE(Real().ReadWords(At(kPage - 1000), 16, words.size(), words.data()));
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        std::uint64_t expected = 0;
+        std::memcpy(&expected, block_ + kPage - 1000 + k * 16, 8);
+        ASSERT_EQ(words[k], expected) << "entry " << k;
+    }
+}
+
 TEST_F(ProcessMemory, StoreZero8EmptiesIdAndCountAndKeepsBytes8To15) {
     std::memset(block_ + 32, 0xEE, 32);
     ASSERT_TRUE(Real().StoreZero8(At(48)));
@@ -354,7 +371,7 @@ TEST_F(ProcessMemory, TextStopsAtMaxLengthWithoutAZeroByte) {
 }
 
 TEST_F(ProcessMemory, CopyBlockCopiesExactlyTheRangeAcrossPages) {
-    for (std::size_t i = 0; i < 2 * kPage; ++i) {
+    for (std::size_t i = 0; i < 4 * kPage; ++i) {
         block_[i] = static_cast<unsigned char>(i * 7 + 3);
     }
     std::memset(block_ + 2 * kPage, 0x5A, 2 * kPage);
