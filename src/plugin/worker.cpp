@@ -20,6 +20,7 @@
 #include "link/reconnect.h"
 #include "log/log.h"
 #include "platform/os.h"
+#include "plugin/setout_keys.h"
 
 namespace pantrix {
 namespace {
@@ -96,22 +97,30 @@ void WorkerPass() {
     KeepLink();
     Guarded("Taking back the last refill", ContinueTakeBack);
     ServeCommand();
-    Guarded("Default key", [] {
-        if (os::KeyState(g_settings.KeyPantrixDefault) != 0) {
+    BeginKeyPass();
+    if (!g_settings.SetoutKeys.empty()) {
+        Guarded("Setout keys", FireSetoutKeys);
+    }
+    // A key that a chord took this pass fires only as that chord.
+    const auto plainKey = [](std::int32_t key) {
+        return !KeyTakenByChord(key) && PassKeyState(key) != 0;
+    };
+    Guarded("Default key", [&] {
+        if (plainKey(g_settings.KeyPantrixDefault)) {
             g_currentSetout = g_settings.DefaultSetout;
             SaveLastSetout();
             Refill();
         }
     });
-    Guarded("Refill key", [] {
-        if (os::KeyState(g_settings.KeyPantrix) != 0) {
+    Guarded("Refill key", [&] {
+        if (plainKey(g_settings.KeyPantrix)) {
             Refill();
         }
     });
     // No key, no key query: an idle pass stays at its few system calls.
     if (g_settings.KeyPantrixUndo != 0) {
-        Guarded("Undo key", [] {
-            if (os::KeyState(g_settings.KeyPantrixUndo) != 0) {
+        Guarded("Undo key", [&] {
+            if (plainKey(g_settings.KeyPantrixUndo)) {
                 Undo();
             }
         });

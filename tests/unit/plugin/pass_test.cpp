@@ -279,6 +279,24 @@ TEST_F(Pass, AnIdlePassMakesFourOsCallsAndNoAllocation) {
     EXPECT_EQ(cost.allocations, 0);
 }
 
+TEST_F(Pass, AnIdlePassWithSetoutKeysAsksOnlyForTheirKeysAndAllocatesNothing) {
+    using pantrix::KeyChord;
+    // Two chords of F1 and one of F2: each key asked once, no modifier while no key is down.
+    g_settings.SetoutKeys = {
+        {KeyChord{pantrix::kCtrl | pantrix::kShift, 0x70, "Ctrl+Shift+F1"}, 1, "Ctrl+Shift+F1"},
+        {KeyChord{pantrix::kCtrl, 0x70, "Ctrl+F1"}, 0, "Ctrl+F1"},
+        {KeyChord{pantrix::kAlt, 0x71, "Alt+F2"}, 2, "Alt+F2"}};
+    Connect();
+    pantrix::WorkerPass();
+
+    const Cost cost = CountedPass();
+    Print("Idle pass with chords of two keys", cost);
+    EXPECT_EQ(cost.calls.net, 2);
+    EXPECT_EQ(cost.calls.key, 4);
+    EXPECT_EQ(cost.calls.sleep, 0);
+    EXPECT_EQ(cost.allocations, 0);
+}
+
 TEST_F(Pass, ACommandWithoutARefillCostsOneMoreReceiveAndNoAllocationOfThePlugIn) {
     Connect();
     pantrix::WorkerPass();
