@@ -244,11 +244,6 @@ void ReadPadSettings(const json& file, Settings& settings) {
 
 }  // namespace
 
-bool UsesPad(const Settings& settings) {
-    return settings.PadPantrix.buttons != 0 || settings.PadPantrixDefault.buttons != 0 ||
-           settings.PadPantrixUndo.buttons != 0 || !settings.PadSetouts.empty();
-}
-
 std::optional<json> ParseSettingsObject(const std::filesystem::path& pluginsFolder,
                                         std::string& problem) {
     problem.clear();

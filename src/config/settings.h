@@ -46,7 +46,10 @@ struct Settings {
 };
 
 // True when a pad setting is set, so that the pad is read.
-bool UsesPad(const Settings& settings);
+inline bool UsesPad(const Settings& settings) {
+    return settings.PadPantrix.buttons != 0 || settings.PadPantrixDefault.buttons != 0 ||
+           settings.PadPantrixUndo.buttons != 0 || !settings.PadSetouts.empty();
+}
 
 extern Settings g_settings;
 

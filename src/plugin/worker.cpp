@@ -20,6 +20,7 @@
 #include "link/reconnect.h"
 #include "log/log.h"
 #include "platform/os.h"
+#include "plugin/pad_chords.h"
 #include "plugin/setout_keys.h"
 
 namespace pantrix {
@@ -124,6 +125,10 @@ void WorkerPass() {
                 Undo();
             }
         });
+    }
+    // No pad setting, no gamepad library.
+    if (UsesPad(g_settings)) {
+        Guarded("Gamepad", PollPad);
     }
     // A command that arrives during the wait is carried out at once, not in the next pass.
     WaitForConsole(100ms, ServeCommand);

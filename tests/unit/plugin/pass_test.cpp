@@ -18,6 +18,7 @@
 #include "config/settings.h"
 #include "link/console_link.h"
 #include "link/link_wait.h"
+#include "plugin/pad_chords.h"
 #include "plugin/worker.h"
 #include "recording_loader.h"
 #include "virtual_os.h"
@@ -72,6 +73,7 @@ class PassFixture : public testing::Test {
         g_settings = pantrix::Settings();
         pantrix::g_currentSetout = 7;
         g_consoleLink = pantrix::ConsoleLink();
+        pantrix::ResetPad();
     }
 
     // The start-up's one connect as the worker makes it; the events start empty afterwards.
@@ -261,9 +263,10 @@ Cost CountedPass() {
 
 void Print(const char* what, const Cost& cost) {
     std::printf(
-        "%s: %d receive/wait calls, %d key queries, %d sleeps, %d clock reads, "
+        "%s: %d receive/wait calls, %d key queries, %d pad reads, %d sleeps, %d clock reads, "
         "%d allocations\n",
-        what, cost.calls.net, cost.calls.key, cost.calls.sleep, cost.calls.clock, cost.allocations);
+        what, cost.calls.net, cost.calls.key, cost.calls.pad, cost.calls.sleep, cost.calls.clock,
+        cost.allocations);
 }
 
 TEST_F(Pass, AnIdlePassMakesFourOsCallsAndNoAllocation) {
@@ -295,6 +298,28 @@ TEST_F(Pass, AnIdlePassWithSetoutKeysAsksOnlyForTheirKeysAndAllocatesNothing) {
     EXPECT_EQ(cost.calls.key, 4);
     EXPECT_EQ(cost.calls.sleep, 0);
     EXPECT_EQ(cost.allocations, 0);
+}
+
+TEST_F(Pass, AnIdlePassWithAPadChordReadsOnePadAndAllocatesNothing) {
+    g_settings.PadPantrix = pantrix::PadChord{pantrix::pad_button::kBack, "Back"};
+    virtual_os::SetPad(0, pantrix::os::PadReading{});
+    Connect();
+    pantrix::WorkerPass();  // loads the library and finds the pad
+
+    const Cost connected = CountedPass();
+    Print("Idle pass with a pad chord, pad connected", connected);
+    EXPECT_EQ(connected.calls.net + connected.calls.key + connected.calls.pad, 5);
+    EXPECT_EQ(connected.calls.pad, 1);
+    EXPECT_EQ(connected.calls.padLibrary, 0);
+    EXPECT_EQ(connected.allocations, 0);
+
+    virtual_os::SetPad(0, std::nullopt);
+    pantrix::WorkerPass();  // the pad is gone; the next search is 2 s away
+    testing_loader::ClearLines();
+    const Cost absent = CountedPass();
+    Print("Idle pass with a pad chord, no pad", absent);
+    EXPECT_EQ(absent.calls.net + absent.calls.key + absent.calls.pad, 4);
+    EXPECT_EQ(absent.allocations, 0);
 }
 
 TEST_F(Pass, ACommandWithoutARefillCostsOneMoreReceiveAndNoAllocationOfThePlugIn) {
