@@ -196,7 +196,8 @@ std::string EarlierPadChord(const Settings& settings, std::uint32_t buttons) {
 
 void ReadPadChord(const json& file, const char* key, const Settings& settings, PadChord& field) {
     const auto member = file.find(key);
-    if (member == file.end()) {
+    // "" is how the sample file writes no chord.
+    if (member == file.end() || (member->is_string() && member->get<std::string>().empty())) {
         return;
     }
     std::string problem;

@@ -185,8 +185,10 @@ TEST_F(ChordSettings, AChordSettingOfTheWrongTypeIsOneLineAndNoChord) {
                             kProblem + "PadSetouts is a string, not an object, so none is used"));
 }
 
-TEST_F(ChordSettings, WithoutChordSettingsThereAreNoChordsAndNoPad) {
-    PutFile("Pantrix-config.json", R"({"KeyPantrix": 35})");
+TEST_F(ChordSettings, EmptyChordSettingsAreNoChordsAndNoPad) {
+    // As the sample file writes them.
+    PutFile("Pantrix-config.json", R"({"KeyPantrix": 35, "SetoutKeys": {}, "PadPantrix": "",
+        "PadPantrixDefault": "", "PadPantrixUndo": "", "PadSetouts": {}})");
     const pantrix::Settings settings = pantrix::ReadSettings(plugins_);
     EXPECT_TRUE(settings.SetoutKeys.empty());
     EXPECT_FALSE(pantrix::UsesPad(settings));
