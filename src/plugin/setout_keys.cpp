@@ -1,5 +1,6 @@
 #include "plugin/setout_keys.h"
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 
@@ -22,16 +23,17 @@ bool IsCached(std::int32_t virtualKey) {
     return virtualKey >= 0 && virtualKey < static_cast<std::int32_t>(kKeys);
 }
 
-// A modifier counts while it is held, not for a press that is over.
-std::uint8_t HeldModifiers() {
-    std::uint8_t held = 0;
+// Asked in every pass, so that a modifier counts when it is down or was pressed during the last
+// pass: a quick Ctrl+F1 is often let go before the pass that sees F1.
+std::uint8_t PressedModifiers() {
+    std::uint8_t pressed = 0;
     for (const auto& [bit, key] :
          {std::pair{kCtrl, kCtrlKey}, {kShift, kShiftKey}, {kAlt, kAltKey}}) {
-        if ((PassKeyState(key) & 0x8000) != 0) {
-            held |= bit;
+        if (PassKeyState(key) != 0) {
+            pressed |= bit;
         }
     }
-    return held;
+    return pressed;
 }
 
 }  // namespace
@@ -55,25 +57,20 @@ std::uint16_t PassKeyState(std::int32_t virtualKey) {
 
 void FireSetoutKeys() {
     const auto& chords = g_settings.SetoutKeys;
-    bool modifiersRead = false;
-    std::uint8_t modifiers = 0;
-    for (std::size_t i = 0; i < chords.size(); ++i) {
-        const KeyChord& chord = chords[i].chord;
-        // Chords are ordered by key, the most modifiers first: the first one down wins its key.
-        if (g_taken[static_cast<std::size_t>(chord.key)] || PassKeyState(chord.key) == 0) {
-            continue;
-        }
-        if (chord.modifiers != 0 && !modifiersRead) {
-            modifiers = HeldModifiers();
-            modifiersRead = true;
-        }
-        if ((chord.modifiers & ~modifiers) != 0) {
+    const bool withModifiers = std::any_of(chords.begin(), chords.end(), [](const SetoutKey& key) {
+        return key.chord.modifiers != 0;
+    });
+    const std::uint8_t modifiers = withModifiers ? PressedModifiers() : 0;
+    for (const SetoutKey& entry : chords) {
+        const KeyChord& chord = entry.chord;
+        // Chords are ordered by key, the most modifiers first: the first one complete wins its key.
+        if (g_taken[static_cast<std::size_t>(chord.key)] || (chord.modifiers & ~modifiers) != 0 ||
+            PassKeyState(chord.key) == 0) {
             continue;
         }
         g_taken[static_cast<std::size_t>(chord.key)] = true;
-        const std::int32_t setout = chords[i].setout;
-        LogInfo("[Pantrix] [Keys] ", chord.text, ": change setout to ", setout);
-        g_currentSetout = setout;
+        LogInfo("[Pantrix] [Keys] ", chord.text, ": change setout to ", entry.setout);
+        g_currentSetout = entry.setout;
         SaveLastSetout();
         Refill();
     }

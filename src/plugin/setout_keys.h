@@ -12,10 +12,11 @@ void BeginKeyPass();
 // bit that the first query takes is then seen by every check of the pass.
 std::uint16_t PassKeyState(std::int32_t virtualKey);
 
-// Fires the SetoutKeys chords whose key and modifiers are down: for each key only the one with
-// the most modifiers, so that Ctrl+Shift+F1 does not also fire Ctrl+F1. Each fired chord logs
-// "[Pantrix] [Keys] <chord>: change setout to <n>", makes n current, saves it and refills. Asks
-// for no modifier unless a chord's key is down.
+// Fires the SetoutKeys chords whose key and modifiers are pressed: for each key only the one with
+// the most modifiers, so that Ctrl+Shift+F1 does not also fire Ctrl+F1. A key counts as the
+// plain hotkeys do; a modifier when it is down or was pressed since the last pass (Ctrl, Shift and
+// Alt are asked in every pass while a chord has one). Each fired chord logs
+// "[Pantrix] [Keys] <chord>: change setout to <n>", makes n current, saves it and refills.
 void FireSetoutKeys();
 
 // True when a chord of this key fired in the pass: the plain hotkey of that key then stays quiet.
