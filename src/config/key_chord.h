@@ -26,10 +26,17 @@ struct KeyChord {
 // case. False, with `problem` saying why, for anything else.
 bool ParseKeyChord(std::string_view written, KeyChord& chord, std::string& problem);
 
-// The virtual-key codes of the modifiers' generic keys, either side (VK_CONTROL, VK_SHIFT,
-// VK_MENU).
-inline constexpr std::int32_t kCtrlKey = 0x11;
-inline constexpr std::int32_t kShiftKey = 0x10;
-inline constexpr std::int32_t kAltKey = 0x12;
+// The virtual-key codes of each modifier's two keys (VK_LCONTROL, VK_RCONTROL, ...). The system
+// keeps the "pressed since the last query" bit on these, not on VK_CONTROL and its kind.
+struct ModifierKeys {
+    KeyModifier modifier;
+    std::int32_t left;
+    std::int32_t right;
+};
+inline constexpr ModifierKeys kModifierKeys[] = {
+    {kCtrl, 0xA2, 0xA3},
+    {kShift, 0xA0, 0xA1},
+    {kAlt, 0xA4, 0xA5},
+};
 
 }  // namespace pantrix

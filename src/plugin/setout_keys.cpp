@@ -1,6 +1,5 @@
 #include "plugin/setout_keys.h"
 
-#include <algorithm>
 #include <array>
 #include <bitset>
 
@@ -23,14 +22,16 @@ bool IsCached(std::int32_t virtualKey) {
     return virtualKey >= 0 && virtualKey < static_cast<std::int32_t>(kKeys);
 }
 
-// Asked in every pass, so that a modifier counts when it is down or was pressed during the last
-// pass: a quick Ctrl+F1 is often let go before the pass that sees F1.
-std::uint8_t PressedModifiers() {
+// The modifiers of `wanted` that are down or were pressed since the last pass: a quick Ctrl+F1 is
+// often let go before the pass that sees F1. Asked in every pass, so that a press long ago does
+// not count.
+std::uint8_t PressedModifiers(std::uint8_t wanted) {
     std::uint8_t pressed = 0;
-    for (const auto& [bit, key] :
-         {std::pair{kCtrl, kCtrlKey}, {kShift, kShiftKey}, {kAlt, kAltKey}}) {
-        if (PassKeyState(key) != 0) {
-            pressed |= bit;
+    for (const ModifierKeys& keys : kModifierKeys) {
+        // Both keys asked, so that neither keeps a press from long ago.
+        if ((wanted & keys.modifier) != 0 &&
+            (PassKeyState(keys.left) | PassKeyState(keys.right)) != 0) {
+            pressed |= keys.modifier;
         }
     }
     return pressed;
@@ -57,10 +58,11 @@ std::uint16_t PassKeyState(std::int32_t virtualKey) {
 
 void FireSetoutKeys() {
     const auto& chords = g_settings.SetoutKeys;
-    const bool withModifiers = std::any_of(chords.begin(), chords.end(), [](const SetoutKey& key) {
-        return key.chord.modifiers != 0;
-    });
-    const std::uint8_t modifiers = withModifiers ? PressedModifiers() : 0;
+    std::uint8_t wanted = 0;
+    for (const SetoutKey& entry : chords) {
+        wanted |= entry.chord.modifiers;
+    }
+    const std::uint8_t modifiers = PressedModifiers(wanted);
     for (const SetoutKey& entry : chords) {
         const KeyChord& chord = entry.chord;
         // Chords are ordered by key, the most modifiers first: the first one complete wins its key.

@@ -10,9 +10,9 @@ void WorkerMain();
 // must stay idle.
 bool WorkerStartUp();
 
-// One pass of the main loop: a pending take-back, a console command, the default key, the refill
-// key, the undo key when one is set, then 100 ms in which a command that arrives is carried out at
-// once.
+// One pass of the main loop: a pending take-back, a console command, the SetoutKeys chords when
+// there are any, the default key, the refill key, the undo key when one is set, the gamepad when a
+// pad setting is set, then 100 ms in which a command that arrives is carried out at once.
 void WorkerPass();
 
 }  // namespace pantrix

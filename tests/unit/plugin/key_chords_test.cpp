@@ -26,6 +26,10 @@ using pantrix::SetoutKey;
 
 constexpr std::int32_t kEnd = 0x23;
 constexpr std::int32_t kF1 = 0x70;
+// Each modifier has a left and a right key.
+constexpr std::int32_t kLeftCtrl = 0xA2;
+constexpr std::int32_t kRightShift = 0xA1;
+constexpr std::int32_t kLeftAlt = 0xA4;
 
 SetoutKey Chord(std::uint8_t modifiers, std::int32_t key, const char* text, std::int32_t setout) {
     return SetoutKey{pantrix::KeyChord{modifiers, key, text}, setout, text};
@@ -73,8 +77,10 @@ TEST_P(KeyChordPass, FiresTheMostSpecificChordAndLeavesItsKeyToIt) {
 
 const char* const kSleep = "sleep 100";
 
-// Ctrl, Shift and Alt are asked first in every pass; a chord's key only when its modifiers are.
-#define MODIFIERS "key 17", "key 16", "key 18"
+// Both keys of each modifier the chords use are asked first in every pass; a chord's key only
+// when its modifiers are down.
+#define CTRL "key 162", "key 163"
+#define CTRL_SHIFT "key 162", "key 163", "key 160", "key 161"
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyChordPass,
@@ -82,60 +88,61 @@ INSTANTIATE_TEST_SUITE_P(
         ChordCase{"nothing_down_asks_for_no_chord_key",
                   kF1Chords,
                   {},
-                  {MODIFIERS, "key 36", "key 35", kSleep},
+                  {CTRL_SHIFT, "key 36", "key 35", kSleep},
                   {}},
         ChordCase{"ctrl_end_takes_end_from_the_refill_key",
                   kCtrlEnd,
-                  {{0x11, 0x8000}, {kEnd, 0x8000}},
-                  {MODIFIERS, "key 35", "save 12", "refill 12 at 0", "pause 100", "key 36", kSleep},
+                  {{kLeftCtrl, 0x8000}, {kEnd, 0x8000}},
+                  {CTRL, "key 35", "save 12", "refill 12 at 0", "pause 100", "key 36", kSleep},
                   {"[Pantrix] [Keys] Ctrl+End: change setout to 12"}},
         ChordCase{"end_alone_still_refills",
                   kCtrlEnd,
                   {{kEnd, 0x8000}},
-                  {MODIFIERS, "key 36", "key 35", "refill 7 at 0", "pause 100", kSleep},
+                  {CTRL, "key 36", "key 35", "refill 7 at 0", "pause 100", kSleep},
                   {}},
         ChordCase{"shift_end_is_not_ctrl_end",
                   kCtrlEnd,
-                  {{0x10, 0x8000}, {kEnd, 0x8000}},
-                  {MODIFIERS, "key 36", "key 35", "refill 7 at 0", "pause 100", kSleep},
+                  {{kRightShift, 0x8000}, {kEnd, 0x8000}},
+                  {CTRL, "key 36", "key 35", "refill 7 at 0", "pause 100", kSleep},
                   {}},
         ChordCase{"a_tap_of_end_with_ctrl_is_seen_once_by_the_chord",
                   kCtrlEnd,
-                  {{0x11, 0x8000}, {kEnd, 0x0001}},
-                  {MODIFIERS, "key 35", "save 12", "refill 12 at 0", "pause 100", "key 36", kSleep},
+                  {{kLeftCtrl, 0x8000}, {kEnd, 0x0001}},
+                  {CTRL, "key 35", "save 12", "refill 12 at 0", "pause 100", "key 36", kSleep},
                   {"[Pantrix] [Keys] Ctrl+End: change setout to 12"}},
         ChordCase{"ctrl_shift_f1_over_ctrl_f1",
                   kF1Chords,
-                  {{0x11, 0x8000}, {0x10, 0x8000}, {kF1, 0x8000}},
-                  {MODIFIERS, "key 112", "save 1", "refill 1 at 0", "pause 100", "key 36", "key 35",
-                   kSleep},
+                  {{kLeftCtrl, 0x8000}, {kRightShift, 0x8000}, {kF1, 0x8000}},
+                  {CTRL_SHIFT, "key 112", "save 1", "refill 1 at 0", "pause 100", "key 36",
+                   "key 35", kSleep},
                   {"[Pantrix] [Keys] Ctrl+Shift+F1: change setout to 1"}},
         ChordCase{"ctrl_f1_without_shift",
                   kF1Chords,
-                  {{0x11, 0x8000}, {kF1, 0x8000}},
-                  {MODIFIERS, "key 112", "save 0", "refill 0 at 0", "pause 100", "key 36", "key 35",
-                   kSleep},
+                  {{kLeftCtrl, 0x8000}, {kF1, 0x8000}},
+                  {CTRL_SHIFT, "key 112", "save 0", "refill 0 at 0", "pause 100", "key 36",
+                   "key 35", kSleep},
                   {"[Pantrix] [Keys] Ctrl+F1: change setout to 0"}},
         ChordCase{"ctrl_alt_f1_is_still_ctrl_f1",
                   kF1Chords,
-                  {{0x11, 0x8000}, {0x12, 0x8000}, {kF1, 0x8000}},
-                  {MODIFIERS, "key 112", "save 0", "refill 0 at 0", "pause 100", "key 36", "key 35",
-                   kSleep},
+                  {{kLeftCtrl, 0x8000}, {kLeftAlt, 0x8000}, {kF1, 0x8000}},
+                  {CTRL_SHIFT, "key 112", "save 0", "refill 0 at 0", "pause 100", "key 36",
+                   "key 35", kSleep},
                   {"[Pantrix] [Keys] Ctrl+F1: change setout to 0"}},
         // Ctrl+F1 pressed quickly: Ctrl already let go when the pass sees F1.
         ChordCase{"a_ctrl_pressed_during_the_last_pass_counts",
                   kF1Chords,
-                  {{0x11, 0x0001}, {kF1, 0x0001}},
-                  {MODIFIERS, "key 112", "save 0", "refill 0 at 0", "pause 100", "key 36", "key 35",
-                   kSleep},
+                  {{kLeftCtrl, 0x0001}, {kF1, 0x0001}},
+                  {CTRL_SHIFT, "key 112", "save 0", "refill 0 at 0", "pause 100", "key 36",
+                   "key 35", kSleep},
                   {"[Pantrix] [Keys] Ctrl+F1: change setout to 0"}},
-        ChordCase{"two_keys_two_chords_in_order_of_keys",
-                  {Chord(kCtrl, kEnd, "Ctrl+End", 12), Chord(kAlt, kF1, "Alt+F1", 3)},
-                  {{0x11, 0x8000}, {0x12, 0x8000}, {kEnd, 0x8000}, {kF1, 0x8000}},
-                  {MODIFIERS, "key 35", "save 12", "refill 12 at 0", "pause 100", "key 112",
-                   "save 3", "refill 3 at 100", "pause 100", "key 36", kSleep},
-                  {"[Pantrix] [Keys] Ctrl+End: change setout to 12",
-                   "[Pantrix] [Keys] Alt+F1: change setout to 3"}},
+        ChordCase{
+            "two_keys_two_chords_in_order_of_keys",
+            {Chord(kCtrl, kEnd, "Ctrl+End", 12), Chord(kAlt, kF1, "Alt+F1", 3)},
+            {{kLeftCtrl, 0x8000}, {kLeftAlt, 0x8000}, {kEnd, 0x8000}, {kF1, 0x8000}},
+            {"key 162", "key 163", "key 164", "key 165", "key 35", "save 12", "refill 12 at 0",
+             "pause 100", "key 112", "save 3", "refill 3 at 100", "pause 100", "key 36", kSleep},
+            {"[Pantrix] [Keys] Ctrl+End: change setout to 12",
+             "[Pantrix] [Keys] Alt+F1: change setout to 3"}},
         ChordCase{"a_chord_without_modifiers_asks_for_none",
                   {Chord(0, kF1, "F1", 4)},
                   {{kF1, 0x8000}},
@@ -143,11 +150,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"[Pantrix] [Keys] F1: change setout to 4"}}),
     [](const testing::TestParamInfo<ChordCase>& test) { return std::string(test.param.name); });
 
-#undef MODIFIERS
+#undef CTRL
+#undef CTRL_SHIFT
 
 TEST_F(KeyChordPass, ACtrlPressedBeforeTheLastPassNoLongerCounts) {
     pantrix::g_settings.SetoutKeys = kF1Chords;
-    virtual_os::QueueKeyStates(0x11, {0x0001});  // seen, and spent, by this pass
+    virtual_os::QueueKeyStates(kLeftCtrl, {0x0001});  // seen, and spent, by this pass
     pantrix::WorkerPass();
     virtual_os::QueueKeyStates(kF1, {0x8000});
     pantrix::WorkerPass();
@@ -158,7 +166,7 @@ using KeyChordHeld = KeyChordPass;
 
 TEST_F(KeyChordHeld, RepeatsLikeTheRefillKeyAndSavesEachTime) {
     pantrix::g_settings.SetoutKeys = kCtrlEnd;
-    virtual_os::SetKeyState(0x11, 0x8000);
+    virtual_os::SetKeyState(kLeftCtrl, 0x8000);
     virtual_os::SetKeyState(kEnd, 0x8000);
     for (int pass = 0; pass < 5; ++pass) {  // one second: refill, its pause and the pass's wait
         pantrix::WorkerPass();

@@ -284,7 +284,8 @@ TEST_F(Pass, AnIdlePassMakesFourOsCallsAndNoAllocation) {
 
 TEST_F(Pass, AnIdlePassWithSetoutKeysAsksOnlyForTheirKeysAndAllocatesNothing) {
     using pantrix::KeyChord;
-    // Two chords of F1 and one of F2: Ctrl, Shift and Alt asked, no chord key while they are up.
+    // Two chords of F1 and one of F2: both keys of Ctrl, Shift and Alt asked, no chord key while
+    // they are up.
     g_settings.SetoutKeys = {
         {KeyChord{pantrix::kCtrl | pantrix::kShift, 0x70, "Ctrl+Shift+F1"}, 1, "Ctrl+Shift+F1"},
         {KeyChord{pantrix::kCtrl, 0x70, "Ctrl+F1"}, 0, "Ctrl+F1"},
@@ -295,7 +296,7 @@ TEST_F(Pass, AnIdlePassWithSetoutKeysAsksOnlyForTheirKeysAndAllocatesNothing) {
     const Cost cost = CountedPass();
     Print("Idle pass with chords of two keys", cost);
     EXPECT_EQ(cost.calls.net, 2);
-    EXPECT_EQ(cost.calls.key, 5);
+    EXPECT_EQ(cost.calls.key, 8);
     EXPECT_EQ(cost.calls.sleep, 0);
     EXPECT_EQ(cost.allocations, 0);
 }
