@@ -44,6 +44,12 @@ void PlatformSleep(std::uint32_t) {}
 std::uint16_t KeyState(std::int32_t) {
     return 0;
 }
+bool LoadPadLibrary() {
+    return false;
+}
+bool ReadPad(std::uint32_t, PadReading&) {
+    return false;
+}
 void SetConsoleOutputUtf8() {}
 bool PinModule() {
     return true;

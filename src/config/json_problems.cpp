@@ -40,13 +40,16 @@ std::string DescribeJsonError(const nlohmann::json::exception& error) {
         text.resize(kMaxLength);
         text += "...";
     }
-    // The quoted token is the file's raw bytes: anything beyond ASCII is written as <0xNN>, so a
-    // binary file or a cut through a multi-byte character leaves the log line readable.
+    // The quoted token is the file's raw bytes.
+    return PlainAscii(text);
+}
+
+std::string PlainAscii(std::string_view text) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string plain;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
+        if (byte >= 0x20 && byte < 0x7F) {
             plain += c;
         } else {
             plain += "<0x";

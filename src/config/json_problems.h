@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -13,5 +14,9 @@ std::string DescribeJsonValue(const nlohmann::json& value);
 
 // The library's message without its "[json.exception...] " prefix, shortened to one log line.
 std::string DescribeJsonError(const nlohmann::json::exception& error);
+
+// Bytes outside printable ASCII written as <0xNN>, so a binary file or a cut through a multi-byte
+// character leaves a log line readable.
+std::string PlainAscii(std::string_view text);
 
 }  // namespace pantrix

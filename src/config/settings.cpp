@@ -1,5 +1,7 @@
 #include "config/settings.h"
 
+#include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -8,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config/chord_parts.h"
 #include "config/file_text.h"
 #include "config/files.h"
 #include "config/json_problems.h"
@@ -83,6 +86,163 @@ void ReadInt(const json& file, const char* key, std::int32_t& field) {
             ", using the default ", field);
 }
 
+// A setout number of SetoutKeys or PadSetouts, or nothing with `problem` saying why.
+std::optional<std::int32_t> ChordSetout(const json& value, std::string& problem) {
+    const std::optional<std::int32_t> number = SettingsInteger(value);
+    if (!number) {
+        problem = "the setout is " + DescribeJsonValue(value) + ", not a number";
+    } else if (!host_map::IsSetoutNumber(*number)) {
+        problem = "the setout " + std::to_string(*number) + " is not one from 0 to 79";
+    } else {
+        return number;
+    }
+    return std::nullopt;
+}
+
+bool SameChord(const KeyChord& a, const KeyChord& b) {
+    return a.key == b.key && a.modifiers == b.modifiers;
+}
+
+// The chord members of `key` (an object), each read by `read`, which answers why it is left out,
+// or nothing.
+template <class Read>
+void ReadChordObject(const json& file, const char* key, Read read) {
+    const auto member = file.find(key);
+    if (member == file.end()) {
+        return;
+    }
+    if (!member->is_object()) {
+        LogInfo(kProblem, std::string(key) + " is " + DescribeJsonValue(*member),
+                ", not an object, so none is used");
+        return;
+    }
+    for (const auto& [written, value] : member->items()) {
+        const std::string problem = read(written, value);
+        if (!problem.empty()) {
+            LogInfo(kProblem, std::string(key) + " " + QuotedChord(written) + ": " + problem,
+                    ", left out");
+        }
+    }
+}
+
+// A plain hotkey, which a chord of that key alone would take from its own setting.
+std::string PlainKeyName(const Settings& settings, std::int32_t key) {
+    if (key == settings.KeyPantrix) {
+        return "KeyPantrix";
+    }
+    if (key == settings.KeyPantrixDefault) {
+        return "KeyPantrixDefault";
+    }
+    return key == settings.KeyPantrixUndo ? "KeyPantrixUndo" : "";
+}
+
+void ReadSetoutKeys(const json& file, Settings& settings) {
+    ReadChordObject(file, "SetoutKeys", [&settings](const std::string& written, const json& value) {
+        SetoutKey entry;
+        std::string problem;
+        if (!ParseKeyChord(written, entry.chord, problem)) {
+            return problem;
+        }
+        const auto setout = ChordSetout(value, problem);
+        if (!setout) {
+            return problem;
+        }
+        entry.setout = *setout;
+        entry.written = written;
+        for (const SetoutKey& earlier : settings.SetoutKeys) {
+            if (SameChord(earlier.chord, entry.chord)) {
+                return "the same keys as " + QuotedChord(earlier.written);
+            }
+        }
+        if (entry.chord.modifiers == 0) {
+            const std::string plain = PlainKeyName(settings, entry.chord.key);
+            if (!plain.empty()) {
+                return "the same key as " + plain;
+            }
+        }
+        settings.SetoutKeys.push_back(std::move(entry));
+        return std::string();
+    });
+    // The matcher takes, for each key, the first chord whose modifiers are all down.
+    std::stable_sort(settings.SetoutKeys.begin(), settings.SetoutKeys.end(),
+                     [](const SetoutKey& a, const SetoutKey& b) {
+                         const auto count = [](std::uint8_t bits) {
+                             return std::bitset<8>(bits).count();
+                         };
+                         if (a.chord.key != b.chord.key) {
+                             return a.chord.key < b.chord.key;
+                         }
+                         return count(a.chord.modifiers) > count(b.chord.modifiers);
+                     });
+}
+
+// The pad chord named by an earlier setting with the same buttons, or "".
+std::string EarlierPadChord(const Settings& settings, std::uint32_t buttons) {
+    for (const auto& [name, chord] :
+         {std::pair<const char*, const PadChord*>{"PadPantrix", &settings.PadPantrix},
+          {"PadPantrixDefault", &settings.PadPantrixDefault},
+          {"PadPantrixUndo", &settings.PadPantrixUndo}}) {
+        if (chord->buttons == buttons) {
+            return name;
+        }
+    }
+    for (const PadSetout& earlier : settings.PadSetouts) {
+        if (earlier.chord.buttons == buttons) {
+            return "PadSetouts " + QuotedChord(earlier.written);
+        }
+    }
+    return "";
+}
+
+void ReadPadChord(const json& file, const char* key, const Settings& settings, PadChord& field) {
+    const auto member = file.find(key);
+    // "" is how the sample file writes no chord.
+    if (member == file.end() || (member->is_string() && member->get<std::string>().empty())) {
+        return;
+    }
+    std::string problem;
+    PadChord chord;
+    if (!member->is_string()) {
+        problem =
+            std::string(key) + " is " + DescribeJsonValue(*member) + ", not a chord in quotes";
+    } else if (!ParsePadChord(member->get<std::string>(), chord, problem)) {
+        problem = std::string(key) + " " + QuotedChord(member->get<std::string>()) + ": " + problem;
+    } else if (const std::string earlier = EarlierPadChord(settings, chord.buttons);
+               !earlier.empty()) {
+        problem = std::string(key) + " " + QuotedChord(member->get<std::string>()) +
+                  ": the same buttons as " + earlier;
+    } else {
+        field = std::move(chord);
+        return;
+    }
+    LogInfo(kProblem, problem, ", no pad chord");
+}
+
+void ReadPadSettings(const json& file, Settings& settings) {
+    ReadPadChord(file, "PadPantrix", settings, settings.PadPantrix);
+    ReadPadChord(file, "PadPantrixDefault", settings, settings.PadPantrixDefault);
+    ReadPadChord(file, "PadPantrixUndo", settings, settings.PadPantrixUndo);
+    ReadChordObject(file, "PadSetouts", [&settings](const std::string& written, const json& value) {
+        PadSetout entry;
+        std::string problem;
+        if (!ParsePadChord(written, entry.chord, problem)) {
+            return problem;
+        }
+        const auto setout = ChordSetout(value, problem);
+        if (!setout) {
+            return problem;
+        }
+        entry.setout = *setout;
+        entry.written = written;
+        if (const std::string earlier = EarlierPadChord(settings, entry.chord.buttons);
+            !earlier.empty()) {
+            return "the same buttons as " + earlier;
+        }
+        settings.PadSetouts.push_back(std::move(entry));
+        return std::string();
+    });
+}
+
 }  // namespace
 
 std::optional<json> ParseSettingsObject(const std::filesystem::path& pluginsFolder,
@@ -137,6 +297,8 @@ Settings SettingsFrom(const json& file) {
         settings.DefaultSetout = defaultSetout;
     }
     ReadBool(file, "ConsoleReconnect", settings.ConsoleReconnect);
+    ReadSetoutKeys(file, settings);
+    ReadPadSettings(file, settings);
     return settings;
 }
 

@@ -5,10 +5,26 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "config/key_chord.h"
+#include "config/pad_chord.h"
+
 namespace pantrix {
+
+// A chord that makes a setout current, saves it and refills, as the console's "set" does.
+struct SetoutKey {
+    KeyChord chord;
+    std::int32_t setout = 0;  // 0 to 79
+    std::string written;      // the member's name in the file
+};
+struct PadSetout {
+    PadChord chord;
+    std::int32_t setout = 0;  // 0 to 79
+    std::string written;      // the member's name in the file
+};
 
 struct Settings {
     bool NoStock = false;
@@ -20,7 +36,20 @@ struct Settings {
     std::int32_t KeyPantrixUndo = 0;  // 0: no undo key, and no key query for it
     // While the console link is down, try it again every few seconds.
     bool ConsoleReconnect = false;
+    // Ordered by key, and for each key the chord with the most modifiers first.
+    std::vector<SetoutKey> SetoutKeys{};
+    // No buttons: no pad chord. With none of the four set, the pad is never read.
+    PadChord PadPantrix{};
+    PadChord PadPantrixDefault{};
+    PadChord PadPantrixUndo{};
+    std::vector<PadSetout> PadSetouts{};
 };
+
+// True when a pad setting is set, so that the pad is read.
+inline bool UsesPad(const Settings& settings) {
+    return settings.PadPantrix.buttons != 0 || settings.PadPantrixDefault.buttons != 0 ||
+           settings.PadPantrixUndo.buttons != 0 || !settings.PadSetouts.empty();
+}
 
 extern Settings g_settings;
 
@@ -28,8 +57,10 @@ extern Settings g_settings;
 // nothing. Wrong content never throws and always leaves usable values, with one log line per
 // problem: a file that is not a regular file, is larger than kMaxFileBytes, is not JSON or whose
 // top level is not an object gives all defaults; a key of the wrong type, an integer outside the
-// 32-bit signed range or a DefaultSetout outside 0..79 gives that key its default. Creates and
-// changes no file.
+// 32-bit signed range or a DefaultSetout outside 0..79 gives that key its default. An entry of
+// SetoutKeys or PadSetouts that is not a chord, not a setout 0..79 or the same keys as a chord
+// read before it, and a pad chord that is not one, is left out with one line. Creates and changes
+// no file.
 Settings ReadSettings(const std::filesystem::path& pluginsFolder);
 
 // The file's top level object, or nothing: `problem` then says why (empty for a missing file).

@@ -24,6 +24,21 @@ void PlatformSleep(std::uint32_t milliseconds);
 // The 16-bit asynchronous key state of a virtual-key code.
 std::uint16_t KeyState(std::int32_t virtualKey);
 
+// The state of one gamepad: its buttons as the system's gamepad library reports them, and its
+// triggers from 0 (let go) to 255.
+struct PadReading {
+    std::uint16_t buttons = 0;
+    std::uint8_t leftTrigger = 0;
+    std::uint8_t rightTrigger = 0;
+};
+
+// Loads the system's gamepad library, the newest version first; false when none is found. Only
+// the first call loads; later ones give its answer.
+bool LoadPadLibrary();
+
+// Reads pad `index` (0 to 3); false when that pad is not connected or no library is loaded.
+bool ReadPad(std::uint32_t index, PadReading& reading);
+
 // Switches the process's console output to UTF-8; the result does not matter.
 void SetConsoleOutputUtf8();
 

@@ -19,6 +19,8 @@
 #include "link/reconnect.h"
 #include "log/log.h"
 #include "platform/os.h"
+#include "plugin/pad_chords.h"
+#include "plugin/setout_keys.h"
 
 namespace pantrix {
 namespace {
@@ -96,25 +98,37 @@ void WorkerPass() {
     Guarded("Watching the save slots", WatchSaveSlots);
     Guarded("Taking back the last refill", ContinueTakeBackInPlay);
     ServeCommand();
-    Guarded("Default key", [] {
-        if (os::KeyState(g_settings.KeyPantrixDefault) != 0) {
+    BeginKeyPass();
+    if (!g_settings.SetoutKeys.empty()) {
+        Guarded("Setout keys", FireSetoutKeys);
+    }
+    // A key that a chord took this pass fires only as that chord.
+    const auto plainKey = [](std::int32_t key) {
+        return !KeyTakenByChord(key) && PassKeyState(key) != 0;
+    };
+    Guarded("Default key", [&] {
+        if (plainKey(g_settings.KeyPantrixDefault)) {
             g_currentSetout = g_settings.DefaultSetout;
             SaveLastSetout();
             RefillInPlay();
         }
     });
-    Guarded("Refill key", [] {
-        if (os::KeyState(g_settings.KeyPantrix) != 0) {
+    Guarded("Refill key", [&] {
+        if (plainKey(g_settings.KeyPantrix)) {
             RefillInPlay();
         }
     });
     // No key, no key query: an idle pass stays at its few system calls.
     if (g_settings.KeyPantrixUndo != 0) {
-        Guarded("Undo key", [] {
-            if (os::KeyState(g_settings.KeyPantrixUndo) != 0) {
+        Guarded("Undo key", [&] {
+            if (plainKey(g_settings.KeyPantrixUndo)) {
                 UndoInPlay();
             }
         });
+    }
+    // No pad setting, no gamepad library.
+    if (UsesPad(g_settings)) {
+        Guarded("Gamepad", PollPad);
     }
     // A command that arrives during the wait is carried out at once, not in the next pass.
     WaitForConsole(100ms, ServeCommand);

@@ -11,9 +11,10 @@ void WorkerMain();
 bool WorkerStartUp();
 
 // One pass of the main loop: a look at the save slots' activity counters, a pending take-back, a
-// console command, the default key, the refill key, the undo key when one is set, then 100 ms in
-// which a command that arrives is carried out at once. Each refill, undo and take-back goes to the
-// save the counters show in play.
+// console command, the SetoutKeys chords when there are any, the default key, the refill key, the
+// undo key when one is set, the gamepad when a pad setting is set, then 100 ms in which a command
+// that arrives is carried out at once. Each refill, undo and take-back goes to the save the
+// counters show in play.
 void WorkerPass();
 
 }  // namespace pantrix

@@ -80,12 +80,14 @@ class Game:
     folder: where to lay the game out (created; must not hold a game yet); default a new temporary
     folder, removed at close unless keep (or PANTRIX_E2E_KEEP) is set.
     plugin: False lays the game out without pantrix.dll.
+    pad_library: lays the stand-in gamepad library (xinput1_4.dll) into the game folder, and has
+    Wine take it over its own built-in one, as Windows takes a game folder's copy.
     terminal: the host's standard error is a terminal, so that it has a console (under Wine a
     process gets one only from a terminal); what the console shows goes to wine-stderr.txt too.
     """
 
     def __init__(self, console=True, files=None, supply_points=True, env=None, start=True,
-                 folder=None, keep=False, plugin=True, terminal=False):
+                 folder=None, keep=False, plugin=True, terminal=False, pad_library=False):
         if folder is None:
             self.folder = Path(tempfile.mkdtemp(prefix="pantrix-e2e-"))
         else:
@@ -93,11 +95,14 @@ class Game:
             self.folder.mkdir(parents=True, exist_ok=True)
         self.keep = keep or bool(os.environ.get("PANTRIX_E2E_KEEP"))
         self.plugin = plugin
+        self.pad_library = pad_library
         self.console = console
         self.terminal = terminal
         self._terminal_copier = None
         self.env = dict(os.environ)
         self.env.setdefault("WINEDEBUG", "-all")
+        if pad_library:
+            self.env["WINEDLLOVERRIDES"] = "xinput1_4=n,b"
         self.env.update(env or {})
         self.process = None
         self._replies = queue.Queue()
@@ -118,6 +123,8 @@ class Game:
         shutil.copy(built_file("LOADER_DLL"), self.folder / "loader.dll")
         if self.plugin:
             shutil.copy(built_file("PANTRIX_DLL"), plugins / "pantrix.dll")
+        if self.pad_library:
+            shutil.copy(built_file("PAD_DLL"), self.folder / "xinput1_4.dll")
         if supply_points and "StageCoordList.json" not in files:
             shutil.copy(SAMPLE_PLUGINS / "StageCoordList.json", plugins / "StageCoordList.json")
         for name, content in files.items():

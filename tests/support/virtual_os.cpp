@@ -17,6 +17,9 @@ struct State {
     std::vector<std::string> events;
     virtual_os::CallCounts calls;
     bool keepEvents = true;
+    bool padLibrary = true;
+    bool padLibraryLoaded = false;
+    std::map<std::uint32_t, pantrix::os::PadReading> pads;
 };
 
 std::atomic<int> g_moduleBaseQueries{0};
@@ -56,6 +59,16 @@ void SetKeyState(std::int32_t virtualKey, std::uint16_t state) {
 void QueueKeyStates(std::int32_t virtualKey, std::vector<std::uint16_t> states) {
     auto& queue = S().queued[virtualKey];
     queue.insert(queue.end(), states.begin(), states.end());
+}
+void SetPadLibrary(bool found) {
+    S().padLibrary = found;
+}
+void SetPad(std::uint32_t index, std::optional<pantrix::os::PadReading> reading) {
+    if (reading) {
+        S().pads[index] = *reading;
+    } else {
+        S().pads.erase(index);
+    }
 }
 void SetEarlyWake(bool early) {
     S().earlyWake = early;
@@ -126,6 +139,28 @@ std::uint16_t KeyState(std::int32_t virtualKey) {
     }
     auto held = S().held.find(virtualKey);
     return held != S().held.end() ? held->second : 0;
+}
+
+bool LoadPadLibrary() {
+    if (!S().padLibraryLoaded) {
+        ++S().calls.padLibrary;
+        virtual_os::Record("pad library");
+        S().padLibraryLoaded = true;
+    }
+    return S().padLibrary;
+}
+
+bool ReadPad(std::uint32_t index, PadReading& reading) {
+    ++S().calls.pad;
+    if (S().keepEvents) {
+        S().events.push_back("pad " + std::to_string(index));
+    }
+    const auto pad = S().pads.find(index);
+    if (!S().padLibrary || pad == S().pads.end()) {
+        return false;
+    }
+    reading = pad->second;
+    return true;
 }
 
 void SetConsoleOutputUtf8() {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ void SetKeyState(std::int32_t virtualKey, std::uint16_t state);
 // States answered by the next queries of that key, one each, before the held state again.
 void QueueKeyStates(std::int32_t virtualKey, std::vector<std::uint16_t> states);
 
+// The gamepad library: whether LoadPadLibrary finds one (it does after Reset), and what each pad
+// answers; a pad never set, or set to nothing, is not connected.
+void SetPadLibrary(bool found);
+void SetPad(std::uint32_t index, std::optional<pantrix::os::PadReading> reading);
+
 // Moves the virtual clock on without an event (for other doubles that wait, e.g. a socket's).
 void Advance(std::chrono::milliseconds step);
 
@@ -39,7 +45,8 @@ void SetEarlyWake(bool early);
 void OnSleep(std::function<void(std::chrono::milliseconds)> hook);
 
 // What happened, in order: "sleep <ms>" for SleepFor, "pause <ms>" for PlatformSleep,
-// "key <vk>" for each key query, "console utf8", "pin module".
+// "key <vk>" for each key query, "pad library", "pad <index>" for each pad read, "console utf8",
+// "pin module".
 const std::vector<std::string>& Events();
 // How many calls each kind of OS service took since Reset, counted whether or not events are
 // kept. `net` counts the socket calls of virtual_socket.
@@ -49,6 +56,8 @@ struct CallCounts {
     int pause = 0;
     int key = 0;
     int net = 0;
+    int pad = 0;         // pad reads
+    int padLibrary = 0;  // loads of the pad library
 };
 CallCounts& Calls();
 // With false, calls are only counted, so that a test can count heap allocations of the code under

@@ -90,6 +90,24 @@ void CheckSettings(const std::filesystem::path& folder, const ConsoleOutput& out
     show("KeyPantrixUndo", settings.KeyPantrixUndo == 0 ? "0 (no undo key)"
                                                         : std::to_string(settings.KeyPantrixUndo));
     show("ConsoleReconnect", settings.ConsoleReconnect ? "true" : "false");
+    // One line per chord, the setting's name on the first.
+    const auto showChords = [&show](const char* name, const auto& chords) {
+        if (chords.empty()) {
+            show(name, "none");
+        }
+        for (std::size_t i = 0; i < chords.size(); ++i) {
+            show(i == 0 ? name : "",
+                 chords[i].chord.text + " -> setout " + std::to_string(chords[i].setout));
+        }
+    };
+    const auto padChord = [](const PadChord& chord) {
+        return chord.buttons == 0 ? std::string("none") : chord.text;
+    };
+    showChords("SetoutKeys", settings.SetoutKeys);
+    show("PadPantrix", padChord(settings.PadPantrix));
+    show("PadPantrixDefault", padChord(settings.PadPantrixDefault));
+    show("PadPantrixUndo", padChord(settings.PadPantrixUndo));
+    showChords("PadSetouts", settings.PadSetouts);
     findings.CollectProblems();
     if (object) {
         for (const std::string& warning : SettingsWarnings(*object, settings)) {

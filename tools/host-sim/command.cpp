@@ -346,6 +346,28 @@ Parsed ParseCommand(std::string_view line) {
         }
         return Ok(command);
     }
+    if (verb == "pad") {
+        const char* usage =
+            "usage: pad <0-3> off|<buttons> [<left trigger> <right trigger>], "
+            "or pad reads";
+        if (count == 2 && words[1] == "reads") {
+            return Ok(PadReads{});
+        }
+        const auto index = count >= 3 ? Number<std::uint32_t>(words[1]) : std::nullopt;
+        if (!index || *index > 3 || (count != 3 && count != 5)) {
+            return Fail(usage);
+        }
+        if (words[2] == "off") {
+            return count == 3 ? Ok(SetPad{*index, false, 0, 0, 0}) : Fail(usage);
+        }
+        const auto buttons = Number<std::uint16_t>(words[2]);
+        const auto left = count == 5 ? Number<std::uint8_t>(words[3]) : std::uint8_t{0};
+        const auto right = count == 5 ? Number<std::uint8_t>(words[4]) : std::uint8_t{0};
+        if (!buttons || !left || !right) {
+            return Fail(usage);
+        }
+        return Ok(SetPad{*index, true, *buttons, *left, *right});
+    }
     if (verb == "break") {
         return ParseBreak(words);
     }

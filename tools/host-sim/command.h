@@ -80,6 +80,17 @@ struct Key {
     std::optional<std::uint32_t> watchTimeoutMs;
 };
 
+// The stand-in gamepad library in the game's folder: pad `index` connected with these buttons (the
+// library's bits) and triggers, or not connected; or, with no index, how often it was read.
+struct SetPad {
+    std::uint32_t index = 0;
+    bool connected = false;
+    std::uint16_t buttons = 0;
+    std::uint8_t leftTrigger = 0;
+    std::uint8_t rightTrigger = 0;
+};
+struct PadReads {};
+
 // What to break on purpose, and how. Links are nulled (or put back with Repair); regions are freed,
 // decommitted or re-protected.
 enum class Target {
@@ -118,7 +129,7 @@ struct CodePage {};
 
 using Command = std::variant<Ping, State, Stats, Quit, SetSlot, SetPlayer, SetStage, SetPosition,
                              SetSetoutName, SetSetoutItems, SetSetoutTail, SetCarried, SetStorage,
-                             Read, Key, Break, Flip, GameWrites, CodePage>;
+                             Read, Key, Break, Flip, GameWrites, CodePage, SetPad, PadReads>;
 
 // The host's sizes, from the one memory map.
 inline constexpr std::size_t kCarriedEntries = pantrix::host_map::kCarriedCount;

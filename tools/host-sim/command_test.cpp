@@ -57,6 +57,15 @@ TEST(HostSimCommands, SimpleCommandsAndTheirArguments) {
     EXPECT_EQ(As<GameWrites>(ParseCommand("game-writes 0")).changeEveryMs, 0u);
     EXPECT_EQ(As<GameWrites>(ParseCommand("game-writes 1000")).changeEveryMs, 1000u);
     EXPECT_FALSE(As<GameWrites>(ParseCommand("game-writes stop")).changeEveryMs.has_value());
+    const auto pad = As<SetPad>(ParseCommand("pad 3 0x1021 86 255"));
+    EXPECT_EQ(pad.index, 3u);
+    EXPECT_TRUE(pad.connected);
+    EXPECT_EQ(pad.buttons, 0x1021);
+    EXPECT_EQ(pad.leftTrigger, 86);
+    EXPECT_EQ(pad.rightTrigger, 255);
+    EXPECT_EQ(As<SetPad>(ParseCommand("pad 0 0")).rightTrigger, 0);
+    EXPECT_FALSE(As<SetPad>(ParseCommand("pad 1 off")).connected);
+    EXPECT_TRUE(std::holds_alternative<PadReads>(*ParseCommand("pad reads").command));
 }
 
 TEST(HostSimCommands, SetoutNameKeepsItsBlanksAndMayBeEmptyOrFull) {
@@ -117,7 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"break moon free"}, BadLine{"ping now"}, BadLine{"QUIT"}, BadLine{"flip savedata"},
         BadLine{"flip savedata 1001"}, BadLine{"flip player 1"}, BadLine{"flip stop now"},
         BadLine{"codepage 65001"}, BadLine{"game-writes"}, BadLine{"game-writes 1001"},
-        BadLine{"game-writes -1"}, BadLine{"game-writes stop now"}, BadLine{"read record 3"}));
+        BadLine{"game-writes -1"}, BadLine{"game-writes stop now"}, BadLine{"read record 3"},
+        BadLine{"pad 4 0"}, BadLine{"pad 0"}, BadLine{"pad 0 0x10000"}, BadLine{"pad 0 0 256 0"},
+        BadLine{"pad 0 0 1"}, BadLine{"pad 0 off 0 0"}, BadLine{"pad reads now"},
+        BadLine{"pad 0 A"}));
 
 TEST(HostSimCommands, StorageTakesAll400EntriesAndNoMore) {
     std::string line = "storage";

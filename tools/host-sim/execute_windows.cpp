@@ -14,6 +14,7 @@
 #include "game/memory_map.h"
 #include "game_writes.h"
 #include "key_input.h"
+#include "pad_control.h"
 #include "process_stats.h"
 #include "reply.h"
 #include "world.h"
@@ -93,6 +94,10 @@ std::string Execute(const Command& command, bool& quit) {
                 return OkReply(ProcessStats(c.cpuOnly));
             } else if constexpr (std::is_same_v<C, Key>) {
                 return PressKey(c);
+            } else if constexpr (std::is_same_v<C, SetPad>) {
+                return SetStandInPad(c);
+            } else if constexpr (std::is_same_v<C, PadReads>) {
+                return StandInPadReads();
             } else if constexpr (std::is_same_v<C, Break>) {
                 return BreakTarget(c);
             } else if constexpr (std::is_same_v<C, Read>) {

@@ -59,6 +59,22 @@ const CheckCase kCheckCases[] = {
       "StageCoordList.json: 2 stages, 2 supply points",
       "  stage 101: (-1520, 32.5, 870.25) (2045, -10, -3310.5)", "  stage 105: no supply points",
       "No problems found."}},
+    {"chords",
+     R"({"SetoutKeys": {"ctrl+f1": 0, "Ctrl+Shift+0x70": 1, "Ctrl+F2": 80, "Alt+Foo": 3},
+         "PadPantrix": "back+dpadup", "PadSetouts": {"LB+A": 4, "Select": 5}})",
+     "5",
+     "{}",
+     1,
+     {"  SetoutKeys        Ctrl+Shift+F1 -> setout 1\n                    Ctrl+F1 -> setout 0\n",
+      "  PadPantrix        Back+DPadUp\n  PadPantrixDefault none\n  PadPantrixUndo    none\n"
+      "  PadSetouts        LB+A -> setout 4\n",
+      "  problem: [Pantrix] Pantrix-config.json: SetoutKeys \"Alt+Foo\": no key is named Foo, "
+      "left out",
+      "  problem: [Pantrix] Pantrix-config.json: SetoutKeys \"Ctrl+F2\": the setout 80 is not "
+      "one from 0 to 79, left out",
+      "  problem: [Pantrix] Pantrix-config.json: PadSetouts \"Select\": no pad button is named "
+      "Select, left out",
+      "3 problems found"}},
     {"settings_not_json",
      "{\"Range\": ",
      "5",

@@ -21,6 +21,7 @@
 #include "link/console_link.h"
 #include "link/link_wait.h"
 #include "platform/memory_image.h"
+#include "plugin/pad_chords.h"
 #include "plugin/worker.h"
 #include "recording_loader.h"
 #include "virtual_os.h"
@@ -75,6 +76,7 @@ class PassFixture : public testing::Test {
         g_settings = pantrix::Settings();
         pantrix::g_currentSetout = 7;
         g_consoleLink = pantrix::ConsoleLink();
+        pantrix::ResetPad();
     }
 
     // The start-up's one connect as the worker makes it; the events start empty afterwards.
@@ -264,9 +266,10 @@ Cost CountedPass() {
 
 void Print(const char* what, const Cost& cost) {
     std::printf(
-        "%s: %d receive/wait calls, %d key queries, %d sleeps, %d clock reads, "
+        "%s: %d receive/wait calls, %d key queries, %d pad reads, %d sleeps, %d clock reads, "
         "%d allocations\n",
-        what, cost.calls.net, cost.calls.key, cost.calls.sleep, cost.calls.clock, cost.allocations);
+        what, cost.calls.net, cost.calls.key, cost.calls.pad, cost.calls.sleep, cost.calls.clock,
+        cost.allocations);
 }
 
 TEST_F(Pass, AnIdlePassMakesFourOsCallsAndNoAllocation) {
@@ -333,6 +336,47 @@ TEST_F(Pass, WatchingTheSaveSlotsOfAGameInPlayAddsNoSystemCallAndNoAllocation) {
     EXPECT_EQ(game.checks, 8);
     pantrix::UseMemory(pantrix::DefaultMemory());
     virtual_os::OnSleep(nullptr);
+}
+
+TEST_F(Pass, AnIdlePassWithSetoutKeysAsksOnlyForTheirKeysAndAllocatesNothing) {
+    using pantrix::KeyChord;
+    // Two chords of F1 and one of F2: both keys of Ctrl, Shift and Alt asked, no chord key while
+    // they are up.
+    g_settings.SetoutKeys = {
+        {KeyChord{pantrix::kCtrl | pantrix::kShift, 0x70, "Ctrl+Shift+F1"}, 1, "Ctrl+Shift+F1"},
+        {KeyChord{pantrix::kCtrl, 0x70, "Ctrl+F1"}, 0, "Ctrl+F1"},
+        {KeyChord{pantrix::kAlt, 0x71, "Alt+F2"}, 2, "Alt+F2"}};
+    Connect();
+    pantrix::WorkerPass();
+
+    const Cost cost = CountedPass();
+    Print("Idle pass with chords of two keys", cost);
+    EXPECT_EQ(cost.calls.net, 2);
+    EXPECT_EQ(cost.calls.key, 8);
+    EXPECT_EQ(cost.calls.sleep, 0);
+    EXPECT_EQ(cost.allocations, 0);
+}
+
+TEST_F(Pass, AnIdlePassWithAPadChordReadsOnePadAndAllocatesNothing) {
+    g_settings.PadPantrix = pantrix::PadChord{pantrix::pad_button::kBack, "Back"};
+    virtual_os::SetPad(0, pantrix::os::PadReading{});
+    Connect();
+    pantrix::WorkerPass();  // loads the library and finds the pad
+
+    const Cost connected = CountedPass();
+    Print("Idle pass with a pad chord, pad connected", connected);
+    EXPECT_EQ(connected.calls.net + connected.calls.key + connected.calls.pad, 5);
+    EXPECT_EQ(connected.calls.pad, 1);
+    EXPECT_EQ(connected.calls.padLibrary, 0);
+    EXPECT_EQ(connected.allocations, 0);
+
+    virtual_os::SetPad(0, std::nullopt);
+    pantrix::WorkerPass();  // the pad is gone; the next search is 2 s away
+    testing_loader::ClearLines();
+    const Cost absent = CountedPass();
+    Print("Idle pass with a pad chord, no pad", absent);
+    EXPECT_EQ(absent.calls.net + absent.calls.key + absent.calls.pad, 4);
+    EXPECT_EQ(absent.allocations, 0);
 }
 
 TEST_F(Pass, ACommandWithoutARefillCostsOneMoreReceiveAndNoAllocationOfThePlugIn) {

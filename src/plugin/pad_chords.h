@@ -1,0 +1,18 @@
+// The gamepad chords: PadPantrix, PadPantrixDefault, PadPantrixUndo and PadSetouts.
+#pragma once
+
+namespace pantrix {
+
+// One look at the pad, for a pass in which a pad setting is set. The first call loads the gamepad
+// library ("[Pantrix] No gamepad library found..." once when there is none, and the pad stays
+// unread). The first connected pad of four is used; while none is, they are looked for at most
+// every 2 s. A chord fires once when it becomes complete, and again only after it was let go;
+// of chords that become complete together, one whose buttons are all part of another's stays
+// quiet. PadSetouts log "[Pantrix] [Pad] <chord>: change setout to <n>", make n current, save it
+// and refill; the other three do what KeyPantrix, KeyPantrixDefault and KeyPantrixUndo do.
+void PollPad();
+
+// Forgets the pad found and its buttons, and the library's answer (for tests).
+void ResetPad();
+
+}  // namespace pantrix

@@ -1,0 +1,85 @@
+#include "plugin/setout_keys.h"
+
+#include <array>
+#include <bitset>
+
+#include "config/last_setout.h"
+#include "config/settings.h"
+#include "host/slot_follow.h"
+#include "log/log.h"
+#include "platform/os.h"
+
+namespace pantrix {
+namespace {
+
+// Fixed arrays over the virtual-key codes: a pass allocates nothing.
+constexpr std::size_t kKeys = 256;
+std::array<std::uint16_t, kKeys> g_states{};
+std::bitset<kKeys> g_asked;
+std::bitset<kKeys> g_taken;
+
+bool IsCached(std::int32_t virtualKey) {
+    return virtualKey >= 0 && virtualKey < static_cast<std::int32_t>(kKeys);
+}
+
+// The modifiers of `wanted` that are down or were pressed since the last pass: a quick Ctrl+F1 is
+// often let go before the pass that sees F1. Asked in every pass, so that a press long ago does
+// not count.
+std::uint8_t PressedModifiers(std::uint8_t wanted) {
+    std::uint8_t pressed = 0;
+    for (const ModifierKeys& keys : kModifierKeys) {
+        // Both keys asked, so that neither keeps a press from long ago.
+        if ((wanted & keys.modifier) != 0 &&
+            (PassKeyState(keys.left) | PassKeyState(keys.right)) != 0) {
+            pressed |= keys.modifier;
+        }
+    }
+    return pressed;
+}
+
+}  // namespace
+
+void BeginKeyPass() {
+    g_asked.reset();
+    g_taken.reset();
+}
+
+std::uint16_t PassKeyState(std::int32_t virtualKey) {
+    if (!IsCached(virtualKey)) {
+        return os::KeyState(virtualKey);
+    }
+    const auto index = static_cast<std::size_t>(virtualKey);
+    if (!g_asked[index]) {
+        g_states[index] = os::KeyState(virtualKey);
+        g_asked[index] = true;
+    }
+    return g_states[index];
+}
+
+void FireSetoutKeys() {
+    const auto& chords = g_settings.SetoutKeys;
+    std::uint8_t wanted = 0;
+    for (const SetoutKey& entry : chords) {
+        wanted |= entry.chord.modifiers;
+    }
+    const std::uint8_t modifiers = PressedModifiers(wanted);
+    for (const SetoutKey& entry : chords) {
+        const KeyChord& chord = entry.chord;
+        // Chords are ordered by key, the most modifiers first: the first one complete wins its key.
+        if (g_taken[static_cast<std::size_t>(chord.key)] || (chord.modifiers & ~modifiers) != 0 ||
+            PassKeyState(chord.key) == 0) {
+            continue;
+        }
+        g_taken[static_cast<std::size_t>(chord.key)] = true;
+        LogInfo("[Pantrix] [Keys] ", chord.text, ": change setout to ", entry.setout);
+        g_currentSetout = entry.setout;
+        SaveLastSetout();
+        RefillInPlay();
+    }
+}
+
+bool KeyTakenByChord(std::int32_t virtualKey) {
+    return IsCached(virtualKey) && g_taken[static_cast<std::size_t>(virtualKey)];
+}
+
+}  // namespace pantrix

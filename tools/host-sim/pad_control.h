@@ -1,0 +1,17 @@
+// "pad": the stand-in gamepad library in the game's folder, driven from the control channel.
+#pragma once
+
+#include <string>
+
+#include "command.h"
+
+namespace hostsim {
+
+// Connects or disconnects a pad of the stand-in library, loading it from the game's folder first
+// if nothing has yet; an error reply when the folder holds none.
+std::string SetStandInPad(const SetPad& pad);
+
+// {"reads": N}: how often the plug-in asked the stand-in for a pad; an error reply without one.
+std::string StandInPadReads();
+
+}  // namespace hostsim
