@@ -14,9 +14,10 @@ namespace {
 
 using asio::ip::tcp;
 
-// The console closes the connection after its window for reports, and a command waits for the
-// wire behind a bounded number of others; this only guards against a console that hangs.
-constexpr std::chrono::seconds kDeadline{30};
+// The console closes the connection after its window for reports, a command waits for the wire
+// behind a bounded number of others, and one held for a plug-in that is still loading is given up
+// before this; it only guards against a console that hangs.
+constexpr std::chrono::seconds kDeadline = kSendDeadline;
 
 std::optional<nlohmann::json> ParseObject(const std::string& line) {
     nlohmann::json value = nlohmann::json::parse(line, nullptr, false);
