@@ -170,9 +170,9 @@ std::optional<QueuedCommand> CommandPacer::TimedOut() {
 }
 
 std::optional<QueuedCommand> CommandPacer::Next() {
-    const auto next = std::find_if(waiting_.begin(), waiting_.end(), [this](const QueuedCommand& c) {
-        return started_ || c.origin == 0;
-    });
+    const auto next =
+        std::find_if(waiting_.begin(), waiting_.end(),
+                     [this](const QueuedCommand& c) { return started_ || c.origin == 0; });
     if (flight_ || next == waiting_.end()) {
         return std::nullopt;
     }

@@ -179,6 +179,8 @@ TEST(ConsoleServerTest, SendHandsACommandOverAndPrintsTheReportsThatFollow) {
 
     PlugInClient plugin(console.port);
     ASSERT_TRUE(console.output.WaitFor("Plug-in connected"));
+    plugin.Send("console " + kEmpty);  // a key: the plug-in takes commands
+    ASSERT_TRUE(console.output.WaitFor("] " + kEmpty));
     CapturedOutput sent;
     auto result = std::async(std::launch::async, [&] {
         return RunSend(console.controlPort, "set 5", true, sent.Sinks());
@@ -202,6 +204,8 @@ TEST(ConsoleServerTest, TurnsAwaySendConnectionsBeyondTheCapAtOnce) {
     RunningConsole console(options);
     PlugInClient plugin(console.port);
     ASSERT_TRUE(console.output.WaitFor("Plug-in connected"));
+    plugin.Send("console " + kEmpty);  // a key: the plug-in takes commands
+    ASSERT_TRUE(console.output.WaitFor("] " + kEmpty));
     // Two programs that connect and say nothing fill the cap.
     PlugInClient idle(console.controlPort);
     PlugInClient alsoIdle(console.controlPort);
@@ -336,6 +340,97 @@ TEST(ConsolePacingTest, ASessionWhoseProgramNeverReadsEndsAtItsWindow) {
     reports.join();
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(plugin.WaitFor("pantrix set 3"));
+}
+
+const std::string kLoading = "The plug-in takes commands once the save is loaded";
+
+// The plug-in connects long before it takes commands: nothing typed meanwhile is released by a
+// time-out, and "Sent:" is shown once the plug-in has begun taking them.
+TEST(ConsolePacingTest, CommandsTypedWhileThePlugInLoadsAreCarriedOutInOrder) {
+    ConsoleOptions options;
+    options.answerTimeout = std::chrono::milliseconds(100);
+    RunningConsole console(options);
+    PlugInClient plugin(console.port);
+    ASSERT_TRUE(console.output.WaitFor("Plug-in connected"));
+    console.Type("set 5");
+    console.Type("default");
+    console.Type("reload");
+    ASSERT_TRUE(console.output.WaitFor(kLoading));
+    EXPECT_EQ(plugin.Receive(13), "pantrix set 5");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));  // many time-outs
+    EXPECT_EQ(CountLines(console.output, "Sent:"), 0U);
+    EXPECT_EQ(CountLines(console.output, kLoading), 1U);
+
+    // Its first pass takes the command that waited on the wire.
+    plugin.Send("console " + kResult);
+    std::size_t sent = 0;
+    std::size_t answer = 0;
+    ASSERT_TRUE(console.output.WaitFor("Sent: pantrix set 5", 0, &sent));
+    ASSERT_TRUE(console.output.WaitFor("] " + kResult, 0, &answer));
+    EXPECT_LT(sent, answer);
+    EXPECT_EQ(plugin.Receive(15), "pantrix default");
+    plugin.Send("console [Pantrix] Pantrix form Set3 [Kit]");
+    EXPECT_EQ(plugin.Receive(14), "pantrix reload");
+    EXPECT_TRUE(console.output.WaitFor("Sent: pantrix reload"));
+}
+
+TEST(ConsolePacingTest, SendWhileThePlugInLoadsIsToldWhenItGoesOrThatItDidNot) {
+    ConsoleOptions options;
+    options.sendHoldLimit = std::chrono::milliseconds(300);
+    RunningConsole console(options);
+    PlugInClient plugin(console.port);
+    ASSERT_TRUE(console.output.WaitFor("Plug-in connected"));
+    CapturedOutput late;
+    EXPECT_EQ(RunSend(console.controlPort, "set 4", false, late.Sinks()), 1);
+    EXPECT_TRUE(late.WaitFor("Not sent: the plug-in has not started taking commands"));
+    EXPECT_TRUE(late.Out().empty());
+
+    options.sendHoldLimit = std::chrono::seconds(20);
+    RunningConsole patient(options);
+    PlugInClient loading(patient.port);
+    ASSERT_TRUE(patient.output.WaitFor("Plug-in connected"));
+    CapturedOutput sent;
+    auto result = std::async(std::launch::async, [&] {
+        return RunSend(patient.controlPort, "set 6", false, sent.Sinks());
+    });
+    ASSERT_TRUE(patient.output.WaitFor(kLoading));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(sent.Out().empty());
+    loading.Send("console " + kEmpty);  // a key: the plug-in takes commands now
+    EXPECT_EQ(loading.Receive(13), "pantrix set 6");
+    loading.Send("console [Pantrix] Pantrix form Set6 [Kit]");
+    EXPECT_EQ(result.get(), 0);
+    EXPECT_TRUE(sent.WaitFor("Sent: pantrix set 6"));
+
+    // The command that was held for too long never reaches the first plug-in.
+    plugin.Send("console " + kEmpty);
+    ASSERT_TRUE(console.output.WaitFor("] " + kEmpty));
+    console.Type("reload");
+    EXPECT_EQ(plugin.Receive(14), "pantrix reload");
+}
+
+TEST(ConsolePacingTest, APlugInThatLeavesWhileLoadingCarriedOutNothing) {
+    RunningConsole console;
+    {
+        PlugInClient plugin(console.port);
+        ASSERT_TRUE(console.output.WaitFor("Plug-in connected"));
+        console.Type("set 5");
+        console.Type("default");
+        ASSERT_TRUE(console.output.WaitFor(kLoading));
+        EXPECT_EQ(plugin.Receive(13), "pantrix set 5");
+        plugin.Close();
+    }
+    std::size_t gone = 0;
+    ASSERT_TRUE(console.output.WaitFor("2 command(s) were not sent.", 0, &gone));
+    EXPECT_EQ(CountLines(console.output, "Sent:"), 0U);
+
+    // The next connection is a plug-in that loads again.
+    PlugInClient again(console.port);
+    std::size_t connected = 0;
+    ASSERT_TRUE(console.output.WaitFor("Plug-in connected", gone, &connected));
+    console.Type("undo");
+    ASSERT_TRUE(console.output.WaitFor(kLoading, connected));
+    EXPECT_EQ(again.Receive(12), "pantrix undo");
 }
 
 TEST(ConsolePacingTest, AFloodOnThePlugInsPortGivesOneLine) {
