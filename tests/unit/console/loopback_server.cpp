@@ -1,6 +1,8 @@
 #include "loopback_server.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <iterator>
 #include <stdexcept>
 
 #if defined(_WIN32)
@@ -47,6 +49,19 @@ void StartSockets() {
 }
 
 }  // namespace
+
+std::size_t OpenHandles() {
+#if defined(_WIN32)
+    DWORD count = 0;
+    if (!GetProcessHandleCount(GetCurrentProcess(), &count)) {
+        throw std::runtime_error("GetProcessHandleCount failed");
+    }
+    return count;
+#else
+    const std::filesystem::directory_iterator open("/proc/self/fd");
+    return static_cast<std::size_t>(std::distance(open, std::filesystem::directory_iterator()));
+#endif
+}
 
 bool WaitReadable(std::uint64_t socket, int milliseconds) {
     fd_set readable;
