@@ -134,25 +134,27 @@ void CommandQueue::Pump() {
     }
     auto outgoing = std::make_shared<QueuedCommand>(std::move(*next));
     ++flights_;
-    plugin_.Write(outgoing, [this, outgoing](const asio::error_code& error) {
-        if (error) {
-            const char* origin = outgoing->origin != 0 ? " (from another program)" : "";
-            Status("Could not send " + EscapeText(outgoing->wire) + origin + ": " +
-                   error.message());
-            pacer_.WriteFailed();
-            if (const auto session = SessionOf(outgoing->origin)) {
-                session->Post(JsonText({{"ok", false}, {"error", error.message()}}));
-                session->Finish();
+    plugin_.Write(
+        outgoing, [this, outgoing, started = pacer_.Started()](const asio::error_code& error) {
+            if (error) {
+                const char* origin = outgoing->origin != 0 ? " (from another program)" : "";
+                Status("Could not send " + EscapeText(outgoing->wire) + origin + ": " +
+                       error.message());
+                pacer_.WriteFailed();
+                if (const auto session = SessionOf(outgoing->origin)) {
+                    session->Post(JsonText({{"ok", false}, {"error", error.message()}}));
+                    session->Finish();
+                }
+                Pump();
+                return;
             }
-            Pump();
-            return;
-        }
-        // Before its first report the plug-in has not taken it: it is sent once that comes.
-        if (pacer_.Started()) {
-            Announce(*outgoing);
-            ArmAnswerTimer();
-        }
-    });
+            // Before its first report the plug-in takes nothing: this one is announced once that
+            // report has come (OnReport).
+            if (started) {
+                Announce(*outgoing);
+                ArmAnswerTimer();
+            }
+        });
 }
 
 void CommandQueue::Announce(const QueuedCommand& command) {
