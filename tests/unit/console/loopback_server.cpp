@@ -1,8 +1,6 @@
 #include "loopback_server.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <iterator>
 #include <stdexcept>
 
 #if defined(_WIN32)
@@ -50,17 +48,27 @@ void StartSockets() {
 
 }  // namespace
 
-std::size_t OpenHandles() {
+std::size_t OpenSockets() {
+    StartSockets();
+    // Every handle value a socket of this process can have here is asked for its type; only an
+    // open socket answers.
 #if defined(_WIN32)
-    DWORD count = 0;
-    if (!GetProcessHandleCount(GetCurrentProcess(), &count)) {
-        throw std::runtime_error("GetProcessHandleCount failed");
-    }
-    return count;
+    constexpr std::uint64_t kStep = 4;
+    constexpr std::uint64_t kLast = 1 << 20;
 #else
-    const std::filesystem::directory_iterator open("/proc/self/fd");
-    return static_cast<std::size_t>(std::distance(open, std::filesystem::directory_iterator()));
+    constexpr std::uint64_t kStep = 1;
+    constexpr std::uint64_t kLast = 4096;
 #endif
+    std::size_t open = 0;
+    for (std::uint64_t handle = kStep; handle <= kLast; handle += kStep) {
+        int type = 0;
+        Length length = sizeof(type);
+        open +=
+            getsockopt(H(handle), SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &length) == 0
+                ? 1
+                : 0;
+    }
+    return open;
 }
 
 bool WaitReadable(std::uint64_t socket, int milliseconds) {

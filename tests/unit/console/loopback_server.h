@@ -40,8 +40,8 @@ class Server {
     std::uint16_t port_ = 0;
 };
 
-// The sockets (under Windows: all handles) the process holds open now.
-std::size_t OpenHandles();
+// The sockets the process holds open now.
+std::size_t OpenSockets();
 
 // True when the socket has bytes (or an end) to read within `milliseconds`.
 bool WaitReadable(std::uint64_t socket, int milliseconds);

@@ -193,20 +193,20 @@ TEST_F(Loopback, ReconnectFindsAConsoleStartedLaterAndLogsOnlyTheSuccess) {
     EXPECT_EQ(server.Read(48), std::string("console ") + kFarAway);
 }
 
-// Sockets (handles under Windows) are counted: a leak of one per try shows as twenty.
+// Open sockets are counted: a leak of one per try shows as twenty.
 TEST_F(Loopback, FailedConnectsAndReconnectionsLeaveNoSocketOpen) {
     loopback::Server refusing(/*listening=*/false);
     pantrix::ConnectConsoleTo(refusing.Port());  // the socket library's own handles, once
-    const std::size_t before = loopback::OpenHandles();
+    const std::size_t before = loopback::OpenSockets();
     for (int attempt = 0; attempt < 20; ++attempt) {
         EXPECT_FALSE(pantrix::ConnectConsoleTo(refusing.Port()));
     }
     EXPECT_EQ(pantrix::g_consoleLink.socket, pantrix::net::kInvalidSocket);
-    EXPECT_LT(loopback::OpenHandles(), before + 5);
+    EXPECT_LT(loopback::OpenSockets(), before + 5);
 
     // A console program that accepts and closes, again and again.
     loopback::Server closing;
-    const std::size_t serving = loopback::OpenHandles();
+    const std::size_t serving = loopback::OpenSockets();
     for (int round = 0; round < 20; ++round) {
         TryAgainNow();
         KeepTrying(closing.Port(), 30000);
@@ -219,7 +219,7 @@ TEST_F(Loopback, FailedConnectsAndReconnectionsLeaveNoSocketOpen) {
         pantrix::KeepConsoleLinkTo(closing.Port());
         ASSERT_FALSE(pantrix::g_consoleLink.connected);
     }
-    EXPECT_LT(loopback::OpenHandles(), serving + 5);
+    EXPECT_LT(loopback::OpenSockets(), serving + 5);
 }
 
 TEST_F(Loopback, CommandsSentBeforeTheFirstPollAreTakenThenAndOnlyTheFirstRuns) {
