@@ -170,14 +170,11 @@ std::optional<QueuedCommand> CommandPacer::TimedOut() {
 }
 
 std::optional<QueuedCommand> CommandPacer::Next() {
-    const auto next =
-        std::find_if(waiting_.begin(), waiting_.end(),
-                     [this](const QueuedCommand& c) { return started_ || c.origin == 0; });
-    if (flight_ || next == waiting_.end()) {
+    if (flight_ || waiting_.empty()) {
         return std::nullopt;
     }
-    flight_ = Flight{std::move(*next), {}, false};
-    waiting_.erase(next);
+    flight_ = Flight{std::move(waiting_.front()), {}, false};
+    waiting_.pop_front();
     flight_->read = ReadWireCommand(flight_->command.wire);
     return flight_->command;
 }

@@ -54,9 +54,7 @@ class CommandPacer {
     /// the wire if the plug-in never started taking commands.
     std::deque<QueuedCommand> TakeAll();
 
-    /// The next command to write, if none is in flight; it is in flight from now on. Before the
-    /// first report only a typed one goes: what another program sent must not be on the wire
-    /// while its program could still be told it was not sent.
+    /// The next command to write, if none is in flight; it is in flight from now on.
     std::optional<QueuedCommand> Next();
     /// The command on the wire, if any.
     const QueuedCommand* InFlight() const { return flight_ ? &flight_->command : nullptr; }

@@ -15,6 +15,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr const char* kNotStarted = "The plug-in takes commands once the save is loaded";
+
 // A run of dropped or turned-away commands ends once none has come for this long.
 constexpr std::chrono::seconds kQuietRun{5};
 
@@ -124,9 +126,8 @@ void CommandQueue::Pump() {
     }
     if (!pacer_.Started() && !toldHeld_ && (pacer_.InFlight() || pacer_.Waiting() > 0)) {
         toldHeld_ = true;
-        Status(
-            "The plug-in takes commands once the save is loaded: until then your commands wait, "
-            "and they are carried out in order after that.");
+        Status(std::string(kNotStarted) +
+               ": until then your commands wait, and they are carried out in order after that.");
     }
     std::optional<QueuedCommand> next = pacer_.Next();
     if (!next) {
@@ -148,11 +149,17 @@ void CommandQueue::Pump() {
                 Pump();
                 return;
             }
-            // Before its first report the plug-in takes nothing: this one is announced once that
-            // report has come (OnReport).
             if (started) {
                 Announce(*outgoing);
                 ArmAnswerTimer();
+                return;
+            }
+            // Before its first report the plug-in takes nothing: this one is announced once that
+            // report has come (OnReport). Its program waits for it as long as the player would.
+            const auto found = senders_.find(outgoing->origin);
+            if (const auto session = found != senders_.end() ? found->second.lock() : nullptr) {
+                session->Post(JsonText({{"waiting", kNotStarted}}));
+                session->OnTheWire();
             }
         });
 }

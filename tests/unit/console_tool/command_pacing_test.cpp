@@ -130,8 +130,8 @@ TEST_P(PacingTest, ReleasesTheNextCommandOnlyOnAnAnswerNoKeyCouldGive) {
 
 INSTANTIATE_TEST_SUITE_P(Reports, PacingTest, testing::ValuesIn(kPacingCases));
 
-// Before its first report the plug-in is still loading and takes nothing: one typed command waits
-// on the wire, the rest are held, and commands from other programs never go out meanwhile.
+// Before its first report the plug-in is still loading and takes nothing: one command waits on the
+// wire, the rest are held in the order they came.
 struct FirstReportCase {
     const char* name;
     std::vector<QueuedCommand> queued;
@@ -161,20 +161,27 @@ const FirstReportCase kFirstReportCases[] = {
      "pantrix reload",
      true,
      "pantrix set 2"},
-    {"from_send_held_until_a_key_is_reported",
-     {{"pantrix set 5", 7}},
-     std::nullopt,
-     "[Pantrix] setout is empty",
-     std::nullopt,
-     false,
-     "pantrix set 5"},
-    {"typed_goes_ahead_of_one_from_send",
-     {{"pantrix set 5", 7}, {"pantrix set 6", 0}},
+    {"one_from_send_waits_on_the_wire",
+     {{"pantrix set 5", 7}, {"pantrix default", 0}},
+     "pantrix set 5",
+     Result(5),
+     "pantrix set 5",
+     true,
+     "pantrix default"},
+    {"typed_and_from_send_in_the_order_they_came",
+     {{"pantrix set 6", 0}, {"pantrix set 5", 7}},
      "pantrix set 6",
      Result(6),
      "pantrix set 6",
      true,
      "pantrix set 5"},
+    {"from_send_and_the_first_report_a_keys",
+     {{"pantrix set 5", 7}, {"pantrix set 6", 0}},
+     "pantrix set 5",
+     "[Pantrix] setout is empty",
+     "pantrix set 5",
+     false,
+     std::nullopt},
     // End pressed as the main loop starts: the command on the wire is now under normal pacing.
     {"first_report_is_a_keys",
      {{"pantrix set 5", 0}, {"pantrix set 6", 0}},
@@ -194,7 +201,7 @@ const FirstReportCase kFirstReportCases[] = {
 
 class FirstReportTest : public testing::TestWithParam<FirstReportCase> {};
 
-TEST_P(FirstReportTest, OneTypedCommandWaitsOnTheWireUntilThePlugInHasReported) {
+TEST_P(FirstReportTest, OneCommandWaitsOnTheWireUntilThePlugInHasReported) {
     const FirstReportCase& c = GetParam();
     CommandPacer pacer(8);
     for (const QueuedCommand& command : c.queued) {
@@ -240,7 +247,9 @@ TEST(PacingTest, APlugInThatLeavesBeforeItsFirstReportCarriedOutNothing) {
 
     // The next connection starts over: its plug-in has not reported either.
     pacer.Add({"pantrix set 1", 2});
+    pacer.Add({"pantrix set 2", 0});
     EXPECT_FALSE(pacer.Started());
+    EXPECT_EQ(pacer.Next()->wire, "pantrix set 1");
     EXPECT_FALSE(pacer.Next());
 }
 

@@ -374,39 +374,43 @@ TEST(ConsolePacingTest, CommandsTypedWhileThePlugInLoadsAreCarriedOutInOrder) {
     EXPECT_TRUE(console.output.WaitFor("Sent: pantrix reload"));
 }
 
-TEST(ConsolePacingTest, SendWhileThePlugInLoadsIsToldWhenItGoesOrThatItDidNot) {
+TEST(ConsolePacingTest, SendWhileThePlugInLoadsIsAnsweredOnceItIsTakenOrThatItWasNot) {
     ConsoleOptions options;
     options.sendHoldLimit = std::chrono::milliseconds(300);
     RunningConsole console(options);
     PlugInClient plugin(console.port);
     ASSERT_TRUE(console.output.WaitFor("Plug-in connected"));
+    console.Type("set 3");
+    ASSERT_EQ(plugin.Receive(13), "pantrix set 3");
+    // Held behind it for longer than its program waits: never sent.
     CapturedOutput late;
     EXPECT_EQ(RunSend(console.controlPort, "set 4", false, late.Sinks()), 1);
     EXPECT_TRUE(late.WaitFor("Not sent: the plug-in has not started taking commands"));
     EXPECT_TRUE(late.Out().empty());
+    plugin.Send("console [Pantrix] Pantrix form Set3 [Kit]");
+    console.Type("reload");
+    EXPECT_EQ(plugin.Receive(14), "pantrix reload");
 
-    options.sendHoldLimit = std::chrono::seconds(20);
+    // The first command on the wire: its program waits, however long the game takes to load,
+    // and hears "ok" once the plug-in has taken it.
     RunningConsole patient(options);
     PlugInClient loading(patient.port);
     ASSERT_TRUE(patient.output.WaitFor("Plug-in connected"));
     CapturedOutput sent;
     auto result = std::async(std::launch::async, [&] {
-        return RunSend(patient.controlPort, "set 6", false, sent.Sinks());
+        return RunSend(patient.controlPort, "set 6", true, sent.Sinks());
     });
-    ASSERT_TRUE(patient.output.WaitFor(kLoading));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(sent.Out().empty());
-    loading.Send("console " + kEmpty);  // a key: the plug-in takes commands now
-    EXPECT_EQ(loading.Receive(13), "pantrix set 6");
+    ASSERT_EQ(loading.Receive(13), "pantrix set 6");
+    ASSERT_TRUE(
+        sent.WaitFor("{\"waiting\":\"The plug-in takes commands once the save is loaded\"}"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // past the hold limit
+    EXPECT_EQ(sent.Out().size(), 1U);
     loading.Send("console [Pantrix] Pantrix form Set6 [Kit]");
     EXPECT_EQ(result.get(), 0);
-    EXPECT_TRUE(sent.WaitFor("Sent: pantrix set 6"));
-
-    // The command that was held for too long never reaches the first plug-in.
-    plugin.Send("console " + kEmpty);
-    ASSERT_TRUE(console.output.WaitFor("] " + kEmpty));
-    console.Type("reload");
-    EXPECT_EQ(plugin.Receive(14), "pantrix reload");
+    const std::vector<std::string> lines = sent.Out();
+    ASSERT_GE(lines.size(), 3U);
+    EXPECT_EQ(lines[1], "{\"ok\":true,\"sent\":\"pantrix set 6\"}");
+    EXPECT_NE(lines[2].find("Pantrix form Set6 [Kit]"), std::string::npos) << lines[2];
 }
 
 TEST(ConsolePacingTest, APlugInThatLeavesWhileLoadingCarriedOutNothing) {
@@ -424,13 +428,21 @@ TEST(ConsolePacingTest, APlugInThatLeavesWhileLoadingCarriedOutNothing) {
     ASSERT_TRUE(console.output.WaitFor("2 command(s) were not sent.", 0, &gone));
     EXPECT_EQ(CountLines(console.output, "Sent:"), 0U);
 
-    // The next connection is a plug-in that loads again.
+    // The next connection is a plug-in that loads again. A program whose command was on the wire
+    // to the one that left hears that it was not carried out.
     PlugInClient again(console.port);
     std::size_t connected = 0;
     ASSERT_TRUE(console.output.WaitFor("Plug-in connected", gone, &connected));
-    console.Type("undo");
+    CapturedOutput sent;
+    auto result = std::async(std::launch::async, [&] {
+        return RunSend(console.controlPort, "undo", false, sent.Sinks());
+    });
     ASSERT_TRUE(console.output.WaitFor(kLoading, connected));
     EXPECT_EQ(again.Receive(12), "pantrix undo");
+    ASSERT_TRUE(sent.WaitFor("Waiting: The plug-in takes commands once the save is loaded"));
+    again.Close();
+    EXPECT_EQ(result.get(), 1);
+    EXPECT_TRUE(sent.WaitFor("Not sent: the plug-in disconnected before the command was sent"));
 }
 
 TEST(ConsolePacingTest, AFloodOnThePlugInsPortGivesOneLine) {
