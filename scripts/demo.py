@@ -1,7 +1,8 @@
 """A short scene in the simulated game for a first look at Pantrix: pantrix-console starts, then
 the game with the plug-in; the plug-in starts up and finds the save; a setout is chosen from the
 console; the End key refills after the player has used some items, and storage settles the
-difference; far from every camp the refill is refused. The game folder is kept.
+difference; undo, typed in the console, puts back what that refill changed, storage included; far
+from every camp the refill is refused. The game folder is kept.
 
 Run by scripts/demo, which builds the files and starts Wine. By hand: PANTRIX_WINDOWS_BUILD and
 PANTRIX_NATIVE_BUILD name the build folders (default build/windows and build/native),
@@ -124,6 +125,12 @@ class ConsoleProgram:
                 raise DemoError(f"pantrix-console did not show {part!r} within {timeout} s")
             time.sleep(0.1)
 
+    def type(self, line):
+        """A line typed into the console."""
+        say(f"  typed      | {line}")
+        self.process.stdin.write((line + "\n").encode())
+        self.process.stdin.flush()
+
     def send(self, command):
         """`pantrix-console send`, as a macro key or script would use it."""
         sent = subprocess.run([str(CONSOLE), "--no-color", "send", command], check=False,
@@ -232,13 +239,29 @@ def play(game, console):
     say(f"  carried: {items(carried(game))}")
 
     scene("The player presses End: refill from the current setout, 1")
-    store_before = storage(game)
+    carried_before_refill, store_before = carried(game), storage(game)
     game.cmd(f"key tap {END}")
     log.wait_for("[Pantrix] Pantrix form Set1 [Hunt]", after=mark)
     console.wait_for("Pantrix form Set1 [Hunt]")
     say(f"  carried now: {items(carried(game))}")
     say("  The used items came out of storage:")
     show_storage_changes(store_before, storage(game))
+
+    scene("The player changes their mind and types undo in the console: back to before the End "
+          "refill")
+    used, refilled_store = carried_before_refill, storage(game)
+    mark = len(game.log_lines())
+    console.type("undo")
+    log.wait_for("[Pantrix] Undo: back to before the refill from Set1 [Hunt]", after=mark)
+    console.wait_for("Undo: back to before the refill from Set1 [Hunt]")
+    back = carried(game) == used and storage(game) == store_before
+    say(f"  carried now: {items(carried(game))}")
+    say("  The storage entries the refill took from are put back:")
+    show_storage_changes(refilled_store, storage(game))
+    say("  Carried items and storage are " +
+        ("as before the refill." if back else "NOT as before the refill!"))
+    if not back:
+        raise DemoError("undo did not bring back the carried items and storage")
 
     scene("The player walks far away from every camp of the stage, uses items and presses End")
     game.cmd(FAR_FROM_EVERY_CAMP)

@@ -2,7 +2,7 @@
 #include <limits>
 #include <string_view>
 
-#include "console/commands.h"
+#include "console/command_parser.h"
 
 namespace pantrix {
 namespace {

@@ -1,11 +1,22 @@
 #include "link/console_link.h"
 
 #include "log/log.h"
+#include "platform/os.h"
 #include "platform/socket.h"
 
 namespace pantrix {
 
 ConsoleLink g_consoleLink;
+
+namespace {
+
+// A socket that never came up must not stay open for the life of the game.
+void CloseUnused() {
+    net::Close(g_consoleLink.socket);
+    g_consoleLink.socket = net::kInvalidSocket;
+}
+
+}  // namespace
 
 bool ConnectConsole() {
     return ConnectConsoleTo(kConsolePort);
@@ -25,16 +36,17 @@ bool ConnectConsoleTo(std::uint16_t port) {
     // Blocking on purpose: the one attempt waits for its outcome.
     if (!net::ConnectLoopback(g_consoleLink.socket, port)) {
         LogInfo("[Pantrix] [Console] Failed");
+        CloseUnused();
         return false;
     }
     if (!net::SetNonBlocking(g_consoleLink.socket)) {
         LogInfo("[Pantrix] [Console] ioctlsocket fail");
         // A blocking socket would stall the main loop's receive; the link is down for good.
-        net::Close(g_consoleLink.socket);
-        g_consoleLink.socket = net::kInvalidSocket;
+        CloseUnused();
         return false;
     }
     LogInfo("[Pantrix] [Console] Success");
+    g_consoleLink.upSince = os::Now();
     return true;
 }
 

@@ -19,6 +19,10 @@ struct ConsoleLink {
     // With ConsoleReconnect: the connect under way, if any, and when the last try began.
     net::Socket pending = net::kInvalidSocket;
     os::Clock::time_point lastTry{};
+    // When the link last came up, and how many links in a row ended soon after: a console program
+    // that accepts and closes at once is tried again after ever longer pauses.
+    os::Clock::time_point upSince{};
+    int shortLinks = 0;
 };
 
 extern ConsoleLink g_consoleLink;
@@ -27,11 +31,11 @@ extern ConsoleLink g_consoleLink;
 inline constexpr std::uint16_t kConsolePort = 50382;
 
 // Opens the link to 127.0.0.1:kConsolePort; true when it is up. Stores the socket in
-// g_consoleLink but leaves its connected flag to the caller. Logs each step; never retries.
+// g_consoleLink but leaves its connected flag to the caller. Logs each step; never retries. A
+// socket that did not come up is closed, and the stored socket becomes the invalid value.
 bool ConnectConsole();
 
-// ConnectConsole on another loopback port (tests). If the switch to non-blocking mode fails, the
-// socket is closed and the stored socket becomes the invalid value.
+// ConnectConsole on another loopback port (tests).
 bool ConnectConsoleTo(std::uint16_t port);
 
 // Logs the message at level 1 and, while the link is up, sends it to the console program in one

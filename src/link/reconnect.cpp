@@ -1,5 +1,7 @@
 #include "link/reconnect.h"
 
+#include <algorithm>
+
 #include "link/console_link.h"
 #include "log/log.h"
 #include "platform/os.h"
@@ -16,7 +18,11 @@ void Drop(net::Socket& socket) {
 }
 
 void Up(net::Socket socket) {
+    if (g_consoleLink.socket != socket) {
+        Drop(g_consoleLink.socket);
+    }
     g_consoleLink.socket = socket;
+    g_consoleLink.upSince = os::Now();
     g_consoleLink.connected = true;
     g_consoleLink.broken = false;
     LogInfo("[Pantrix] [Console] Success");
@@ -66,6 +72,14 @@ void Start(ConsoleLink& link, std::uint16_t port, os::Clock::time_point now) {
 
 }  // namespace
 
+std::chrono::milliseconds ConsoleRetryPause(int shortLinks) {
+    std::chrono::milliseconds pause = kConsoleRetryEvery;
+    for (int i = 1; i < shortLinks && pause < kConsoleRetryLongest; ++i) {
+        pause *= 2;
+    }
+    return std::min(pause, kConsoleRetryLongest);
+}
+
 void KeepConsoleLink() {
     KeepConsoleLinkTo(kConsolePort);
 }
@@ -77,11 +91,13 @@ void KeepConsoleLinkTo(std::uint16_t port) {
     }
     const auto now = os::Now();
     if (link.connected) {
-        // The console program has gone, most likely to be started again: try at once.
+        // The console program has gone, most likely to be started again; one that closed soon
+        // after accepting may do so again and is given ever longer pauses.
         Drop(link.socket);
         link.connected = false;
         link.broken = false;
-        link.lastTry = now - kConsoleRetryEvery;
+        link.shortLinks = now - link.upSince < kConsoleLinkLasted ? link.shortLinks + 1 : 0;
+        link.lastTry = now;
     }
     if (link.pending != net::kInvalidSocket) {
         Finish(link, now);
@@ -89,7 +105,7 @@ void KeepConsoleLinkTo(std::uint16_t port) {
             return;
         }
     }
-    if (now - link.lastTry >= kConsoleRetryEvery) {
+    if (now - link.lastTry >= ConsoleRetryPause(link.shortLinks)) {
         Start(link, port, now);
     }
 }

@@ -7,13 +7,21 @@
 
 namespace pantrix {
 
-// A new try at most this often, counted from the start of the previous one.
+// A new try at most this often, counted from the start of the previous one or from the end of
+// the last link; a connect still under way after this is given up.
 inline constexpr std::chrono::milliseconds kConsoleRetryEvery{5000};
+// After each link in a row that ended within kConsoleLinkLasted the pause doubles, up to this.
+inline constexpr std::chrono::milliseconds kConsoleRetryLongest{60000};
+inline constexpr std::chrono::milliseconds kConsoleLinkLasted{30000};
 
-// One step towards a live link, never waiting: drops a broken link, completes or gives up on the
-// connect under way, or starts a non-blocking connect when the last try is kConsoleRetryEvery
-// old. Logs "[Pantrix] [Console] Success" when the link comes up, nothing for a failed try. Does
-// nothing while the link is live.
+// The pause before the next try: kConsoleRetryEvery, doubled for each short link after the first.
+std::chrono::milliseconds ConsoleRetryPause(int shortLinks);
+
+// One step towards a live link, never waiting: drops a broken link (and any socket the new one
+// replaces), completes or gives up on the connect under way, or starts a non-blocking connect
+// once the pause since the last try or the end of the last link is over. Logs
+// "[Pantrix] [Console] Success" when the link comes up, nothing for a failed try. Does nothing
+// while the link is live.
 void KeepConsoleLink();
 
 // KeepConsoleLink towards another loopback port (tests).

@@ -1,7 +1,9 @@
 """pantrix-console itself beside the game: with End and Home both held, commands typed in a row
 are all carried out, in the order typed, as the console paces them on the plug-in's answers. Also
-prints how long the plug-in's passes last meanwhile. Then the list of setouts and a refill preview,
-typed and through "send", changing nothing in the game. One host start each (about two minutes)."""
+prints how long the plug-in's passes last meanwhile. Commands typed as soon as the plug-in has
+connected, long before it takes any, are all carried out in order once it is ready. Then the list
+of setouts and a refill preview, typed and through "send", changing nothing in the game. One host
+start each (about two minutes)."""
 
 import json
 import os
@@ -94,6 +96,30 @@ class ConsoleFirst(unittest.TestCase):
         self.addCleanup(self.console.close)
         self.console.wait_for("Waiting for the plug-in", timeout=60)
         self.game.start()
+
+
+class TypedBeforeReady(ConsoleFirst):
+    def test_commands_typed_right_after_the_connection_wait_for_the_plug_in(self):
+        game, console = self.game, self.console
+        console.wait_for("Plug-in connected", timeout=60)
+        typed = ["set 5", "reload", "default"]
+        for line in typed:
+            console.type(line)
+            time.sleep(1)
+        console.wait_for("The plug-in takes commands once the save is loaded", timeout=30)
+        self.assertEqual(console.count("Sent: "), 0, console.lines)
+
+        mark = game.wait_for_log(READY, timeout=FIRST_READY)
+        game.wait_for_log(CMD + "change setout to default 0", timeout=60, after=mark)
+        console.wait_for("Sent: ", timeout=30, count=len(typed))
+        done = [line.text for line in game.log_lines()[mark:] if line.text.startswith(CMD)]
+        self.assertEqual(done, [CMD + "change setout to 5", CMD + "Reoload Plugin",
+                                CMD + "change setout to default 0"])
+        sent = [line.split("Sent: ", 1)[1] for line in console.lines if "Sent: " in line]
+        self.assertEqual(sent, ["pantrix set 5", "pantrix reload", "pantrix default"])
+        self.assertEqual(console.count("The plug-in takes commands once"), 1, console.lines)
+        self.assertEqual(console.count("Not sent"), 0, console.lines)
+        self.assertEqual(game.quit(), 0)
 
 
 class HeldKeys(ConsoleFirst):

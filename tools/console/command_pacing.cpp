@@ -17,19 +17,6 @@ constexpr std::size_t kLateKept = 4;
 
 constexpr std::string_view kResult = "[Pantrix] Pantrix form Set";
 
-// As atoi reads it, clamped, which is all a wire command can hold.
-std::int64_t Number(std::string_view word) {
-    while (!word.empty() && (word.front() == ' ' || word.front() == '\t')) {
-        word.remove_prefix(1);
-    }
-    if (!word.empty() && word.front() == '+') {
-        word.remove_prefix(1);
-    }
-    std::int64_t value = 0;
-    std::from_chars(word.data(), word.data() + std::min<std::size_t>(word.size(), 12), value);
-    return value;
-}
-
 bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
@@ -112,48 +99,14 @@ bool IsPreviewAnswer(const WireCommand& command, std::string_view message) {
 }  // namespace
 
 WireCommand ReadWireCommand(std::string_view wire) {
-    // As the plug-in reads one receive: up to the first zero byte, "pantrix" first, 9 bytes.
-    wire = wire.substr(0, wire.find('\0'));
-    if (!wire.starts_with("pantrix") || wire.size() < 9) {
-        return {};
-    }
-    const std::vector<std::string_view> words = SplitWords(wire, 3);
-    if (words.size() < 2) {
-        return {};
-    }
-    const std::string_view verb = words[1];
-    if (verb.starts_with("default")) {
-        return {WireCommand::Kind::Default};
-    }
-    if (verb.starts_with("set")) {
-        if (words.size() < 3) {
-            return {};
-        }
-        return {WireCommand::Kind::Set, Number(words[2])};
-    }
-    if (verb.starts_with("reload")) {
-        return {WireCommand::Kind::Reload};
-    }
-    if (verb.starts_with("undo")) {
-        return {WireCommand::Kind::Undo};
-    }
-    if (verb.starts_with("list")) {
-        return {WireCommand::Kind::List};
-    }
-    if (verb.starts_with("preview")) {
-        if (words.size() < 3) {
-            return {WireCommand::Kind::Preview, 0, true};
-        }
-        return {WireCommand::Kind::Preview, Number(words[2])};
-    }
-    return {WireCommand::Kind::Refill};
+    return ParseConsoleCommand(wire);
 }
 
 bool CouldAnswer(const WireCommand& command, std::string_view message) {
-    using Kind = WireCommand::Kind;
+    using Kind = ConsoleCommandKind;
     switch (command.kind) {
         case Kind::Set:
-            if (command.setout < 0 || command.setout > 79) {
+            if (command.setout < kFirstSetout || command.setout > kLastSetout) {
                 return false;  // logged by the plug-in, never reported
             }
             if (const auto setout = ResultSetout(message)) {
@@ -161,7 +114,7 @@ bool CouldAnswer(const WireCommand& command, std::string_view message) {
             }
             return IsRefillOutcome(message);
         case Kind::Default:
-        case Kind::Refill:
+        case Kind::Invalid:  // refills from the current setout
             return IsRefillOutcome(message);
         case Kind::Reload:
             return message == "[Pantrix] [Console] Reoload Plugin";
@@ -171,11 +124,12 @@ bool CouldAnswer(const WireCommand& command, std::string_view message) {
         case Kind::List:
             return IsListEnd(message);
         case Kind::Preview:
-            if (!command.current && (command.setout < 0 || command.setout > 79)) {
+            if (!command.current &&
+                (command.setout < kFirstSetout || command.setout > kLastSetout)) {
                 return false;  // logged by the plug-in, never reported
             }
             return IsPreviewAnswer(command, message);
-        case Kind::Ignored:
+        case Kind::None:
             break;
     }
     return false;
@@ -185,7 +139,7 @@ bool CouldAnswer(const WireCommand& command, std::string_view message) {
 // from a pass that began before the plug-in took the command: then the report proves nothing.
 bool CommandPacer::KeysCouldCause(const WireCommand& command, std::string_view message,
                                   PacingClock::time_point now) const {
-    using Kind = WireCommand::Kind;
+    using Kind = ConsoleCommandKind;
     const auto recent = [now](std::optional<PacingClock::time_point> at) {
         return at && now - *at < kKeysRecent;
     };
@@ -223,6 +177,8 @@ void CommandPacer::Remember(std::string_view message, PacingClock::time_point no
 CommandPacer::Verdict CommandPacer::OnReport(std::string_view message,
                                              PacingClock::time_point now) {
     Verdict verdict;
+    verdict.started = !started_;
+    started_ = true;
     if (flight_ && !flight_->answered && CouldAnswer(flight_->read, message)) {
         verdict.answers = flight_->command;
         flight_->answered = true;
@@ -290,7 +246,11 @@ bool CommandPacer::DropFrom(std::uint64_t origin) {
 std::deque<QueuedCommand> CommandPacer::TakeAll() {
     std::deque<QueuedCommand> all = std::move(waiting_);
     waiting_.clear();
+    if (flight_ && !started_) {
+        all.push_front(flight_->command);
+    }
     flight_.reset();
+    started_ = false;
     late_.clear();
     return all;
 }

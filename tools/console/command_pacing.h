@@ -3,7 +3,9 @@
 // The plug-in takes one command per receive and drops the rest of that receive, so a command may
 // go on the wire only once the one before it has been taken. The console learns that from the
 // report the command causes, where no key of the game could have caused the same report, and
-// otherwise from a time-out longer than the plug-in's longest pass.
+// otherwise from a time-out longer than the plug-in's longest pass. Until the plug-in has reported
+// once on its connection it takes no command at all (it is still loading), for as long as that
+// lasts: one typed command waits on the wire meanwhile, with no time-out, and the rest are held.
 #pragma once
 
 #include <chrono>
@@ -15,17 +17,15 @@
 #include <string>
 #include <string_view>
 
+#include "console/command_parser.h"
+
 namespace pantrix::tool {
 
 using PacingClock = std::chrono::steady_clock;
 
-/// What the plug-in makes of a command's bytes, read as it reads them.
-struct WireCommand {
-    enum class Kind { Default, Set, Reload, Undo, Refill, List, Preview, Ignored };
-    Kind kind = Kind::Ignored;
-    std::int64_t setout = 0;  // Set and Preview
-    bool current = false;     // Preview with no number: of the current setout
-};
+/// What the plug-in will make of a command's bytes: its own reader's result, so that the console
+/// waits for the answer of the command the plug-in carries out.
+using WireCommand = ConsoleCommand;
 
 WireCommand ReadWireCommand(std::string_view wire);
 
@@ -50,18 +50,23 @@ class CommandPacer {
     void Add(QueuedCommand command) { waiting_.push_back(std::move(command)); }
     /// Removes the waiting command of a sender that has gone; true if there was one.
     bool DropFrom(std::uint64_t origin);
-    /// Everything waiting, for when the plug-in has gone.
+    /// Everything not carried out, for when the plug-in has gone: what waits, and the command on
+    /// the wire if the plug-in never started taking commands.
     std::deque<QueuedCommand> TakeAll();
 
     /// The next command to write, if none is in flight; it is in flight from now on.
     std::optional<QueuedCommand> Next();
-    bool InFlight() const { return flight_.has_value(); }
+    /// The command on the wire, if any.
+    const QueuedCommand* InFlight() const { return flight_ ? &flight_->command : nullptr; }
+    /// The plug-in has reported on this connection: it takes commands.
+    bool Started() const { return started_; }
     /// The command in flight could not be written.
     void WriteFailed() { flight_.reset(); }
 
     struct Verdict {
         std::optional<QueuedCommand> answers;  // the command this report answers
         bool released = false;                 // the command in flight has surely been taken
+        bool started = false;                  // the first report of this connection
     };
     /// Each whole report, in order.
     Verdict OnReport(std::string_view message, PacingClock::time_point now);
@@ -81,6 +86,7 @@ class CommandPacer {
     std::size_t bound_;
     std::deque<QueuedCommand> waiting_;
     std::optional<Flight> flight_;
+    bool started_ = false;
     // Commands released by the time-out whose answer has not come yet, oldest first, so that a
     // late answer is still shown as theirs.
     std::deque<Flight> late_;

@@ -15,6 +15,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr const char* kNotStarted = "The plug-in takes commands once the save is loaded";
+
 // A run of dropped or turned-away commands ends once none has come for this long.
 constexpr std::chrono::seconds kQuietRun{5};
 
@@ -62,6 +64,9 @@ void CommandQueue::Offer(const std::shared_ptr<ControlSession>& session, std::st
     }
     senders_[session->Id()] = session;
     session->Waiting();
+    if (!pacer_.Started()) {
+        session->HoldFor(options_.sendHoldLimit, [this, id = session->Id()] { HeldTooLong(id); });
+    }
     pacer_.Add(QueuedCommand{command.text, session->Id()});
     Pump();
 }
@@ -76,8 +81,29 @@ void CommandQueue::SenderGone(std::uint64_t id) {
     }
 }
 
+void CommandQueue::HeldTooLong(std::uint64_t id) {
+    if (pacer_.Started() || !pacer_.DropFrom(id)) {
+        return;
+    }
+    const std::string problem = "the plug-in has not started taking commands";
+    Status("Not sent for another program: " + problem);
+    if (const auto session = SessionOf(id)) {
+        session->Post(JsonText({{"ok", false}, {"error", problem}}));
+        session->Finish();
+    }
+}
+
 CommandPacer::Verdict CommandQueue::OnReport(std::string_view text) {
+    const QueuedCommand* held = pacer_.Started() ? nullptr : pacer_.InFlight();
+    const std::optional<QueuedCommand> waited = held ? std::optional(*held) : std::nullopt;
     CommandPacer::Verdict verdict = pacer_.OnReport(text, Clock::now());
+    if (waited) {
+        // The plug-in has begun taking commands, this one first: it is carried out now.
+        Announce(*waited);
+        if (!verdict.released) {
+            ArmAnswerTimer();
+        }
+    }
     if (verdict.released) {
         FlightOver(*verdict.answers);
     }
@@ -98,45 +124,69 @@ void CommandQueue::Pump() {
     if (!plugin_.Connected()) {
         return;
     }
+    if (!pacer_.Started() && !toldHeld_ && (pacer_.InFlight() || pacer_.Waiting() > 0)) {
+        toldHeld_ = true;
+        Status(std::string(kNotStarted) +
+               ": until then your commands wait, and they are carried out in order after that.");
+    }
     std::optional<QueuedCommand> next = pacer_.Next();
     if (!next) {
         return;
     }
     auto outgoing = std::make_shared<QueuedCommand>(std::move(*next));
-    plugin_.Write(outgoing, [this, outgoing, generation = plugin_.Generation(),
-                             flight = ++flights_](const asio::error_code& error) {
-        const std::string wire = EscapeText(outgoing->wire);
-        const char* origin = outgoing->origin != 0 ? " (from another program)" : "";
-        const auto found = senders_.find(outgoing->origin);
-        const auto session = found != senders_.end() ? found->second.lock() : nullptr;
-        if (error) {
-            Status("Could not send " + wire + origin + ": " + error.message());
-            pacer_.WriteFailed();
-            if (session) {
-                senders_.erase(outgoing->origin);
-                session->Post(JsonText({{"ok", false}, {"error", error.message()}}));
-                session->Finish();
-            }
-            Pump();
-            return;
-        }
-        Status("Sent: " + wire + origin);
-        if (session) {
-            session->Post(JsonText({{"ok", true}, {"sent", outgoing->wire}}));
-            watchers_.push_back(session);
-            session->Sent(options_.sendWindow);
-        }
-        answerTimer_.expires_after(options_.answerTimeout);
-        answerTimer_.async_wait([this, generation, flight](const asio::error_code& timerError) {
-            // A later flight has its own time-out.
-            if (timerError || generation != plugin_.Generation() || flight != flights_) {
+    ++flights_;
+    plugin_.Write(
+        outgoing, [this, outgoing, started = pacer_.Started()](const asio::error_code& error) {
+            if (error) {
+                const char* origin = outgoing->origin != 0 ? " (from another program)" : "";
+                Status("Could not send " + EscapeText(outgoing->wire) + origin + ": " +
+                       error.message());
+                pacer_.WriteFailed();
+                if (const auto session = SessionOf(outgoing->origin)) {
+                    session->Post(JsonText({{"ok", false}, {"error", error.message()}}));
+                    session->Finish();
+                }
+                Pump();
                 return;
             }
-            if (const std::optional<QueuedCommand> done = pacer_.TimedOut()) {
-                FlightOver(*done);
+            if (started) {
+                Announce(*outgoing);
+                ArmAnswerTimer();
+                return;
             }
-            Pump();
+            // Before its first report the plug-in takes nothing: this one is announced once that
+            // report has come (OnReport). Its program waits for it as long as the player would.
+            const auto found = senders_.find(outgoing->origin);
+            if (const auto session = found != senders_.end() ? found->second.lock() : nullptr) {
+                session->Post(JsonText({{"waiting", kNotStarted}}));
+                session->OnTheWire();
+            }
         });
+}
+
+void CommandQueue::Announce(const QueuedCommand& command) {
+    const char* origin = command.origin != 0 ? " (from another program)" : "";
+    Status("Sent: " + EscapeText(command.wire) + origin);
+    const auto found = senders_.find(command.origin);
+    if (const auto session = found != senders_.end() ? found->second.lock() : nullptr) {
+        session->Post(JsonText({{"ok", true}, {"sent", command.wire}}));
+        watchers_.push_back(session);
+        session->Sent(options_.sendWindow);
+    }
+}
+
+void CommandQueue::ArmAnswerTimer() {
+    answerTimer_.expires_after(options_.answerTimeout);
+    answerTimer_.async_wait([this, generation = plugin_.Generation(),
+                             flight = flights_](const asio::error_code& timerError) {
+        // A later flight has its own time-out.
+        if (timerError || generation != plugin_.Generation() || flight != flights_) {
+            return;
+        }
+        if (const std::optional<QueuedCommand> done = pacer_.TimedOut()) {
+            FlightOver(*done);
+        }
+        Pump();
     });
 }
 
@@ -161,6 +211,7 @@ std::shared_ptr<ControlSession> CommandQueue::SessionOf(std::uint64_t origin) {
 
 void CommandQueue::PluginGone() {
     answerTimer_.cancel();
+    toldHeld_ = false;
     const std::deque<QueuedCommand> unsent = pacer_.TakeAll();
     if (!unsent.empty()) {
         Status(std::to_string(unsent.size()) + " command(s) were not sent.");

@@ -43,6 +43,11 @@ class CommandQueue {
 
   private:
     void Status(const std::string& text) const;
+    /// The command has gone to a plug-in that takes commands: "Sent:", and its program is told.
+    void Announce(const QueuedCommand& command);
+    void ArmAnswerTimer();
+    /// A command from another program that still waits for a plug-in that has not started.
+    void HeldTooLong(std::uint64_t id);
     void FlightOver(const QueuedCommand& command);
     std::shared_ptr<ControlSession> SessionOf(std::uint64_t origin);
 
@@ -55,6 +60,7 @@ class CommandQueue {
     // Sessions whose command waits or is in flight, by id.
     std::map<std::uint64_t, std::weak_ptr<ControlSession>> senders_;
     std::vector<std::weak_ptr<ControlSession>> watchers_;
+    bool toldHeld_ = false;  // said once per connection that commands wait for the save
     RunOfEvents dropped_;
     RunOfEvents busy_;
 };

@@ -1,10 +1,10 @@
 #include "commands.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <vector>
 
+#include "console/command_parser.h"
 #include "escape.h"
 
 namespace pantrix::tool {
@@ -44,7 +44,7 @@ std::string Quoted(std::string_view text) {
 }
 
 // Only plain decimal numbers: the plug-in would read "abc" as setout 0 and "5x" as 5, which is
-// never what was meant.
+// never what was meant. The value is the plug-in's own reading of the word.
 std::string CheckSetoutNumber(std::string_view word, std::string_view verb = "set") {
     std::string_view digits = word;
     if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
@@ -53,38 +53,37 @@ std::string CheckSetoutNumber(std::string_view word, std::string_view verb = "se
     if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
         return std::string(verb) + " needs a setout number from 0 to 79, not " + Quoted(word);
     }
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    const bool negative = word.front() == '-' && value != 0;
-    if (error != std::errc() || negative || value > kLastSetout) {
+    const std::int32_t value = ReadSetoutNumber(word);
+    if (value < kFirstSetout || value > kLastSetout) {
         return "setout " + std::string(word) + " does not exist: setouts are numbered 0 to 79";
     }
     return {};
 }
 
 Command FullForm(std::string_view line, const std::vector<std::string_view>& words) {
+    // The plug-in ignores any other spelling of its keyword.
+    std::string wire = "pantrix";
+    wire += line.substr(words[0].size());
+    // What the plug-in will do with it is what its own reader says.
+    const ConsoleCommand parsed = ParseConsoleCommand(wire);
     if (words.size() < 2) {
         return Refuse(
             "pantrix needs a command after it: default, set N, reload, refill, undo, list or "
             "preview [N]");
     }
-    // The plug-in takes word 2 by its beginning.
-    if (words[1].starts_with("set")) {
-        if (words.size() < 3) {
-            return Refuse("set needs a setout number from 0 to 79");
-        }
+    if (parsed.kind == ConsoleCommandKind::None) {
+        return Refuse("set needs a setout number from 0 to 79");
+    }
+    if (parsed.kind == ConsoleCommandKind::Set) {
         if (std::string problem = CheckSetoutNumber(words[2]); !problem.empty()) {
             return Refuse(std::move(problem));
         }
     }
-    if (words[1].starts_with("preview") && words.size() >= 3) {
+    if (parsed.kind == ConsoleCommandKind::Preview && !parsed.current) {
         if (std::string problem = CheckSetoutNumber(words[2], "preview"); !problem.empty()) {
             return Refuse(std::move(problem));
         }
     }
-    // The plug-in ignores any other spelling of its keyword.
-    std::string wire = "pantrix";
-    wire += line.substr(words[0].size());
     return Command{Action::Send, std::move(wire)};
 }
 
@@ -117,10 +116,8 @@ Command ShortForm(const std::vector<std::string_view>& words) {
             return Refuse(std::move(problem));
         }
         // "+5" and "05" mean 5; the plug-in would read them so too, but send the plain form.
-        const std::size_t first = words[1].find_first_not_of("+-0");
-        const std::string_view number =
-            first == std::string_view::npos ? "0" : words[1].substr(first);
-        return Command{Action::Send, "pantrix " + keyword + " " + std::string(number)};
+        return Command{Action::Send,
+                       "pantrix " + keyword + " " + std::to_string(ReadSetoutNumber(words[1]))};
     }
     return Command{Action::Send, "pantrix " + keyword};
 }

@@ -102,7 +102,7 @@ int Console::Start() {
 }
 
 void Console::Show(const std::vector<Piece>& pieces) {
-    bool released = false;
+    bool pump = false;
     for (const Piece& piece : pieces) {
         std::string answers;
         if (piece.isReport) {
@@ -110,7 +110,7 @@ void Console::Show(const std::vector<Piece>& pieces) {
             if (verdict.answers) {
                 answers = verdict.answers->wire;
             }
-            released = released || verdict.released;
+            pump = pump || verdict.released || verdict.started;
         }
         const auto now = std::chrono::system_clock::now();
         const std::string stamp = LocalTimeText(now, true);
@@ -125,7 +125,7 @@ void Console::Show(const std::vector<Piece>& pieces) {
         }
         queue_.ShareReport(json);
     }
-    if (released) {
+    if (pump) {
         queue_.Pump();
     }
 }

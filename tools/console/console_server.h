@@ -10,6 +10,9 @@
 
 namespace pantrix::tool {
 
+/// How long "send" waits for the console's answer at most.
+inline constexpr std::chrono::seconds kSendDeadline{30};
+
 struct ConsoleOptions {
     std::string bindAddress = "127.0.0.1";
     std::uint16_t port = 50382;         // 0 picks a free port (tests)
@@ -26,6 +29,9 @@ struct ConsoleOptions {
     // one command per pass this is two or three seconds of the plug-in's time.
     std::size_t waitingCommands = 8;
     std::chrono::milliseconds sendWindow{1000};  // how long "send" gets the reports that follow
+    // A command from "send" that waits for a plug-in still loading the game is given up after
+    // this, so that its program hears why before its own deadline.
+    std::chrono::milliseconds sendHoldLimit{kSendDeadline - std::chrono::seconds(5)};
     // Open connections for "send" at most; more are turned away at once. Each holds a file
     // handle for up to 10 s, and idle ones must not use up what the plug-in's connection needs.
     std::size_t controlSessions = 16;

@@ -82,6 +82,16 @@ void ControlSession::Waiting() {
     }
 }
 
+void ControlSession::HoldFor(std::chrono::milliseconds limit, std::function<void()> expired) {
+    window_.expires_after(limit);
+    window_.async_wait(
+        [self = shared_from_this(), expired = std::move(expired)](const asio::error_code& error) {
+            if (!error && self->waiting_ && !self->closed_) {
+                expired();
+            }
+        });
+}
+
 void ControlSession::Sent(std::chrono::milliseconds window) {
     waiting_ = false;
     sent_ = true;

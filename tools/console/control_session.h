@@ -42,6 +42,11 @@ class ControlSession : public std::enable_shared_from_this<ControlSession> {
     /// The command waits for the wire: the session stays open until it is sent, and notices when
     /// the program goes meanwhile.
     void Waiting();
+    /// While the command still waits, `expired` runs after `limit`; going out cancels that.
+    void HoldFor(std::chrono::milliseconds limit, std::function<void()> expired);
+    /// The command is on the wire to a plug-in that has not started taking commands: it waits
+    /// for that without a limit.
+    void OnTheWire() { window_.cancel(); }
     /// The command is on the wire: reports are taken for `window`, and until `Answered`.
     void Sent(std::chrono::milliseconds window);
     /// The command has been answered or has had its time-out.

@@ -14,9 +14,11 @@ namespace {
 
 using asio::ip::tcp;
 
-// The console closes the connection after its window for reports, and a command waits for the
-// wire behind a bounded number of others; this only guards against a console that hangs.
-constexpr std::chrono::seconds kDeadline{30};
+// The console closes the connection after its window for reports, a command waits for the wire
+// behind a bounded number of others, and one held for a plug-in that is still loading is given up
+// before this; it only guards against a console that hangs. A command already on its way to such
+// a plug-in is waited for without a limit, as the console says.
+constexpr std::chrono::seconds kDeadline = kSendDeadline;
 
 std::optional<nlohmann::json> ParseObject(const std::string& line) {
     nlohmann::json value = nlohmann::json::parse(line, nullptr, false);
@@ -46,6 +48,14 @@ int RunSend(std::uint16_t controlPort, const std::string& command, bool json,
         const std::optional<nlohmann::json> object = ParseObject(line);
         if (!object) {
             output.err("Unexpected answer from the console: " + EscapeText(line));
+            return;
+        }
+        if (!accepted && object->contains("waiting")) {
+            // The command is on its way to a plug-in that is still loading the game: it is
+            // answered once the plug-in takes it, or when the plug-in goes, however long that is.
+            deadline.cancel();
+            output.out(json ? EscapeJsonLine(line)
+                            : "Waiting: " + EscapeUnsafe(StringField(*object, "waiting")));
             return;
         }
         if (!accepted) {

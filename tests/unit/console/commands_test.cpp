@@ -106,11 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
             kInvalid,
             {"startup", "socket"},
             {"[Pantrix] [Console] Create the socket", "[Pantrix] [Console] INVALID_SOCKET"}},
-        ConnectCase{"connect_fails",
+        // The socket is not left open for the life of the game.
+        ConnectCase{"connect_fails_closes_the_socket",
                     Failing(true, 7, false, true),
                     false,
-                    7,
-                    {"startup", "socket", "connect 7 port 50382"},
+                    kInvalid,
+                    {"startup", "socket", "connect 7 port 50382", "close 7"},
                     {"[Pantrix] [Console] Create the socket", "[Pantrix] [Console] Failed"}},
         ConnectCase{
             "non_blocking_fails_closes_the_socket",

@@ -48,6 +48,29 @@ void StartSockets() {
 
 }  // namespace
 
+std::size_t OpenSockets() {
+    StartSockets();
+    // Every handle value a socket of this process can have here is asked for its type; only an
+    // open socket answers.
+#if defined(_WIN32)
+    constexpr std::uint64_t kStep = 4;
+    constexpr std::uint64_t kLast = 1 << 20;
+#else
+    constexpr std::uint64_t kStep = 1;
+    constexpr std::uint64_t kLast = 4096;
+#endif
+    std::size_t open = 0;
+    for (std::uint64_t handle = kStep; handle <= kLast; handle += kStep) {
+        int type = 0;
+        Length length = sizeof(type);
+        open +=
+            getsockopt(H(handle), SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &length) == 0
+                ? 1
+                : 0;
+    }
+    return open;
+}
+
 bool WaitReadable(std::uint64_t socket, int milliseconds) {
     fd_set readable;
     FD_ZERO(&readable);

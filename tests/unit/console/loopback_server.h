@@ -40,6 +40,9 @@ class Server {
     std::uint16_t port_ = 0;
 };
 
+// The sockets the process holds open now.
+std::size_t OpenSockets();
+
 // True when the socket has bytes (or an end) to read within `milliseconds`.
 bool WaitReadable(std::uint64_t socket, int milliseconds);
 

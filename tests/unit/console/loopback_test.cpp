@@ -135,9 +135,9 @@ TEST_F(Loopback, AWaitEndsWhenACommandArrivesAndRunsItsTimeWithout) {
     EXPECT_EQ(pantrix::ChoosePassWait(pantrix::g_consoleLink), pantrix::PassWait::OnSocket);
 }
 
-// With ConsoleReconnect: tries are forced by backdating the last one.
+// With ConsoleReconnect: tries are forced by backdating the last one past the longest pause.
 void TryAgainNow() {
-    pantrix::g_consoleLink.lastTry = pantrix::os::Now() - pantrix::kConsoleRetryEvery;
+    pantrix::g_consoleLink.lastTry = pantrix::os::Now() - pantrix::kConsoleRetryLongest;
 }
 
 // Keeps the link until it is up or `tries` calls have passed, 1 ms apart; the longest call.
@@ -182,12 +182,44 @@ TEST_F(Loopback, ReconnectFindsAConsoleStartedLaterAndLogsOnlyTheSuccess) {
     WaitForCommand();
     pantrix::PollConsoleCommands();
     ASSERT_TRUE(pantrix::g_consoleLink.broken);
+    pantrix::KeepConsoleLinkTo(server.Port());  // dropped; tried again after a pause
+    EXPECT_FALSE(pantrix::g_consoleLink.connected);
+    TryAgainNow();
     KeepTrying(server.Port(), 30000);
     ASSERT_TRUE(pantrix::g_consoleLink.connected);
     EXPECT_FALSE(pantrix::g_consoleLink.broken);
     ASSERT_TRUE(server.Accept());
     pantrix::Report(kFarAway);
     EXPECT_EQ(server.Read(48), std::string("console ") + kFarAway);
+}
+
+// Open sockets are counted: a leak of one per try shows as twenty.
+TEST_F(Loopback, FailedConnectsAndReconnectionsLeaveNoSocketOpen) {
+    loopback::Server refusing(/*listening=*/false);
+    pantrix::ConnectConsoleTo(refusing.Port());  // the socket library's own handles, once
+    const std::size_t before = loopback::OpenSockets();
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        EXPECT_FALSE(pantrix::ConnectConsoleTo(refusing.Port()));
+    }
+    EXPECT_EQ(pantrix::g_consoleLink.socket, pantrix::net::kInvalidSocket);
+    EXPECT_LT(loopback::OpenSockets(), before + 5);
+
+    // A console program that accepts and closes, again and again.
+    loopback::Server closing;
+    const std::size_t serving = loopback::OpenSockets();
+    for (int round = 0; round < 20; ++round) {
+        TryAgainNow();
+        KeepTrying(closing.Port(), 30000);
+        ASSERT_TRUE(pantrix::g_consoleLink.connected);
+        ASSERT_TRUE(closing.Accept());
+        closing.CloseClient();
+        WaitForCommand();
+        pantrix::PollConsoleCommands();
+        ASSERT_TRUE(pantrix::g_consoleLink.broken);
+        pantrix::KeepConsoleLinkTo(closing.Port());
+        ASSERT_FALSE(pantrix::g_consoleLink.connected);
+    }
+    EXPECT_LT(loopback::OpenSockets(), serving + 5);
 }
 
 TEST_F(Loopback, CommandsSentBeforeTheFirstPollAreTakenThenAndOnlyTheFirstRuns) {

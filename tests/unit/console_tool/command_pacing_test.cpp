@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -204,8 +206,144 @@ TEST_P(PacingTest, ReleasesTheNextCommandOnlyOnAnAnswerNoKeyCouldGive) {
 
 INSTANTIATE_TEST_SUITE_P(Reports, PacingTest, testing::ValuesIn(kPacingCases));
 
+// Before its first report the plug-in is still loading and takes nothing: one command waits on the
+// wire, the rest are held in the order they came.
+struct FirstReportCase {
+    const char* name;
+    std::vector<QueuedCommand> queued;
+    std::optional<std::string> onWire;  // what goes out before the first report
+    std::string report;                 // the first report of the connection
+    std::optional<std::string> answers;
+    bool released;
+    std::optional<std::string> next;  // what goes out after it
+};
+
+void PrintTo(const FirstReportCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const FirstReportCase kFirstReportCases[] = {
+    {"typed_commands_wait_in_order",
+     {{"pantrix set 5", 0}, {"pantrix default", 0}, {"pantrix reload", 0}},
+     "pantrix set 5",
+     Result(5),
+     "pantrix set 5",
+     true,
+     "pantrix default"},
+    {"typed_reload_first",
+     {{"pantrix reload", 0}, {"pantrix set 2", 0}},
+     "pantrix reload",
+     "[Pantrix] [Console] Reoload Plugin",
+     "pantrix reload",
+     true,
+     "pantrix set 2"},
+    {"one_from_send_waits_on_the_wire",
+     {{"pantrix set 5", 7}, {"pantrix default", 0}},
+     "pantrix set 5",
+     Result(5),
+     "pantrix set 5",
+     true,
+     "pantrix default"},
+    {"typed_and_from_send_in_the_order_they_came",
+     {{"pantrix set 6", 0}, {"pantrix set 5", 7}},
+     "pantrix set 6",
+     Result(6),
+     "pantrix set 6",
+     true,
+     "pantrix set 5"},
+    {"from_send_and_the_first_report_a_keys",
+     {{"pantrix set 5", 7}, {"pantrix set 6", 0}},
+     "pantrix set 5",
+     "[Pantrix] setout is empty",
+     "pantrix set 5",
+     false,
+     std::nullopt},
+    // End pressed as the main loop starts: the command on the wire is now under normal pacing.
+    {"first_report_is_a_keys",
+     {{"pantrix set 5", 0}, {"pantrix set 6", 0}},
+     "pantrix set 5",
+     Result(3),
+     std::nullopt,
+     false,
+     std::nullopt},
+    {"first_report_a_key_could_give",
+     {{"pantrix refill", 0}, {"pantrix set 6", 0}},
+     "pantrix refill",
+     Result(3),
+     "pantrix refill",
+     false,
+     std::nullopt},
+};
+
+class FirstReportTest : public testing::TestWithParam<FirstReportCase> {};
+
+TEST_P(FirstReportTest, OneCommandWaitsOnTheWireUntilThePlugInHasReported) {
+    const FirstReportCase& c = GetParam();
+    CommandPacer pacer(8);
+    for (const QueuedCommand& command : c.queued) {
+        pacer.Add(command);
+    }
+    const std::optional<QueuedCommand> first = pacer.Next();
+    ASSERT_EQ(first.has_value(), c.onWire.has_value());
+    if (first) {
+        EXPECT_EQ(first->wire, *c.onWire);
+    }
+    EXPECT_FALSE(pacer.Next());  // the rest are held, however long the plug-in takes
+    EXPECT_FALSE(pacer.Started());
+
+    const CommandPacer::Verdict verdict = pacer.OnReport(c.report, kStart);
+    EXPECT_TRUE(verdict.started);
+    EXPECT_TRUE(pacer.Started());
+    ASSERT_EQ(verdict.answers.has_value(), c.answers.has_value());
+    if (verdict.answers) {
+        EXPECT_EQ(verdict.answers->wire, *c.answers);
+    }
+    EXPECT_EQ(verdict.released, c.released);
+    const std::optional<QueuedCommand> next = pacer.Next();
+    ASSERT_EQ(next.has_value(), c.next.has_value());
+    if (next) {
+        EXPECT_EQ(next->wire, *c.next);
+    }
+    EXPECT_FALSE(pacer.OnReport(c.report, kStart).started);  // only the first one starts
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, FirstReportTest, testing::ValuesIn(kFirstReportCases));
+
+TEST(PacingTest, APlugInThatLeavesBeforeItsFirstReportCarriedOutNothing) {
+    CommandPacer pacer(8);
+    pacer.Add({"pantrix set 5", 0});
+    pacer.Add({"pantrix undo", 4});
+    pacer.Add({"pantrix default", 0});
+    ASSERT_EQ(pacer.Next()->wire, "pantrix set 5");
+    const std::deque<QueuedCommand> unsent = pacer.TakeAll();
+    ASSERT_EQ(unsent.size(), 3U);
+    EXPECT_EQ(unsent[0].wire, "pantrix set 5");  // on the wire, never taken
+    EXPECT_EQ(unsent[1].wire, "pantrix undo");
+    EXPECT_EQ(unsent[2].wire, "pantrix default");
+
+    // The next connection starts over: its plug-in has not reported either.
+    pacer.Add({"pantrix set 1", 2});
+    pacer.Add({"pantrix set 2", 0});
+    EXPECT_FALSE(pacer.Started());
+    EXPECT_EQ(pacer.Next()->wire, "pantrix set 1");
+    EXPECT_FALSE(pacer.Next());
+}
+
+TEST(PacingTest, APlugInThatLeavesAfterReportingKeepsWhatItTook) {
+    CommandPacer pacer(8);
+    pacer.OnReport("[Pantrix] setout is empty", kStart);
+    pacer.Add({"pantrix set 5", 0});
+    pacer.Add({"pantrix default", 0});
+    ASSERT_EQ(pacer.Next()->wire, "pantrix set 5");
+    const std::deque<QueuedCommand> unsent = pacer.TakeAll();
+    ASSERT_EQ(unsent.size(), 1U);
+    EXPECT_EQ(unsent[0].wire, "pantrix default");
+    EXPECT_FALSE(pacer.Started());
+}
+
 TEST(PacingTest, TheTimeOutReleasesAndALateAnswerIsStillShownAsTheCommands) {
     CommandPacer pacer(8);
+    pacer.OnReport("[Pantrix] setout is empty", kStart);  // the plug-in takes commands
     pacer.Add({"pantrix refill", 0});
     pacer.Add({"pantrix set 6", 3});
     ASSERT_TRUE(pacer.Next());
@@ -222,6 +360,7 @@ TEST(PacingTest, TheTimeOutReleasesAndALateAnswerIsStillShownAsTheCommands) {
 
 TEST(PacingTest, BoundsWhatOtherProgramsQueueAndDropsTheCommandsOfThoseGone) {
     CommandPacer pacer(2);
+    pacer.OnReport("[Pantrix] setout is empty", kStart);  // the plug-in takes commands
     pacer.Add({"pantrix set 1", 1});
     EXPECT_FALSE(pacer.Full());
     pacer.Add({"pantrix set 2", 2});

@@ -165,6 +165,7 @@ void PlugInClient::Close() {
 AnsweringPlugIn::AnsweringPlugIn(std::uint16_t port, bool answering)
     : socket_(context_), answering_(answering) {
     socket_.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port));
+    Report("[Pantrix] setout is empty");
     thread_ = std::thread([this] { Serve(); });
 }
 

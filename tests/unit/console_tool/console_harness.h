@@ -85,7 +85,8 @@ class PlugInClient {
 };
 
 /// The plug-in's side as the game runs it: each receive is one command, and "pantrix set N" is
-/// answered with the result line of setout N at once (unless `answering` is off).
+/// answered with the result line of setout N at once (unless `answering` is off). It has reported
+/// "setout is empty" on connecting, as after a key press, so the console knows it takes commands.
 class AnsweringPlugIn {
   public:
     explicit AnsweringPlugIn(std::uint16_t port, bool answering = true);

@@ -179,6 +179,8 @@ TEST(ConsoleServerTest, SendHandsACommandOverAndPrintsTheReportsThatFollow) {
 
     PlugInClient plugin(console.port);
     ASSERT_TRUE(console.output.WaitFor("Plug-in connected"));
+    plugin.Send("console " + kEmpty);  // a key: the plug-in takes commands
+    ASSERT_TRUE(console.output.WaitFor("] " + kEmpty));
     CapturedOutput sent;
     auto result = std::async(std::launch::async, [&] {
         return RunSend(console.controlPort, "set 5", true, sent.Sinks());
@@ -206,6 +208,9 @@ TEST(ConsoleServerTest, ListIsAnsweredByItsClosingReport) {
     RunningConsole console(options);
     PlugInClient plugin(console.port);
     ASSERT_TRUE(console.output.WaitFor("Plug-in connected"));
+    // A first report (a key's): the plug-in takes commands, so they are paced on their answers.
+    plugin.Send("console " + kEmpty);
+    ASSERT_TRUE(console.output.WaitFor("] " + kEmpty));
     CapturedOutput sent;
     auto result = std::async(std::launch::async, [&] {
         return RunSend(console.controlPort, "list", false, sent.Sinks());
@@ -241,6 +246,8 @@ TEST(ConsoleServerTest, TurnsAwaySendConnectionsBeyondTheCapAtOnce) {
     RunningConsole console(options);
     PlugInClient plugin(console.port);
     ASSERT_TRUE(console.output.WaitFor("Plug-in connected"));
+    plugin.Send("console " + kEmpty);  // a key: the plug-in takes commands
+    ASSERT_TRUE(console.output.WaitFor("] " + kEmpty));
     // Two programs that connect and say nothing fill the cap.
     PlugInClient idle(console.controlPort);
     PlugInClient alsoIdle(console.controlPort);
@@ -375,6 +382,109 @@ TEST(ConsolePacingTest, ASessionWhoseProgramNeverReadsEndsAtItsWindow) {
     reports.join();
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(plugin.WaitFor("pantrix set 3"));
+}
+
+const std::string kLoading = "The plug-in takes commands once the save is loaded";
+
+// The plug-in connects long before it takes commands: nothing typed meanwhile is released by a
+// time-out, and "Sent:" is shown once the plug-in has begun taking them.
+TEST(ConsolePacingTest, CommandsTypedWhileThePlugInLoadsAreCarriedOutInOrder) {
+    ConsoleOptions options;
+    options.answerTimeout = std::chrono::milliseconds(100);
+    RunningConsole console(options);
+    PlugInClient plugin(console.port);
+    ASSERT_TRUE(console.output.WaitFor("Plug-in connected"));
+    console.Type("set 5");
+    console.Type("default");
+    console.Type("reload");
+    ASSERT_TRUE(console.output.WaitFor(kLoading));
+    EXPECT_EQ(plugin.Receive(13), "pantrix set 5");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));  // many time-outs
+    EXPECT_EQ(CountLines(console.output, "Sent:"), 0U);
+    EXPECT_EQ(CountLines(console.output, kLoading), 1U);
+
+    // Its first pass takes the command that waited on the wire.
+    plugin.Send("console " + kResult);
+    std::size_t sent = 0;
+    std::size_t answer = 0;
+    ASSERT_TRUE(console.output.WaitFor("Sent: pantrix set 5", 0, &sent));
+    ASSERT_TRUE(console.output.WaitFor("] " + kResult, 0, &answer));
+    EXPECT_LT(sent, answer);
+    EXPECT_EQ(plugin.Receive(15), "pantrix default");
+    plugin.Send("console [Pantrix] Pantrix form Set3 [Kit]");
+    EXPECT_EQ(plugin.Receive(14), "pantrix reload");
+    EXPECT_TRUE(console.output.WaitFor("Sent: pantrix reload"));
+}
+
+TEST(ConsolePacingTest, SendWhileThePlugInLoadsIsAnsweredOnceItIsTakenOrThatItWasNot) {
+    ConsoleOptions options;
+    options.sendHoldLimit = std::chrono::milliseconds(300);
+    RunningConsole console(options);
+    PlugInClient plugin(console.port);
+    ASSERT_TRUE(console.output.WaitFor("Plug-in connected"));
+    console.Type("set 3");
+    ASSERT_EQ(plugin.Receive(13), "pantrix set 3");
+    // Held behind it for longer than its program waits: never sent.
+    CapturedOutput late;
+    EXPECT_EQ(RunSend(console.controlPort, "set 4", false, late.Sinks()), 1);
+    EXPECT_TRUE(late.WaitFor("Not sent: the plug-in has not started taking commands"));
+    EXPECT_TRUE(late.Out().empty());
+    plugin.Send("console [Pantrix] Pantrix form Set3 [Kit]");
+    console.Type("reload");
+    EXPECT_EQ(plugin.Receive(14), "pantrix reload");
+
+    // The first command on the wire: its program waits, however long the game takes to load,
+    // and hears "ok" once the plug-in has taken it.
+    RunningConsole patient(options);
+    PlugInClient loading(patient.port);
+    ASSERT_TRUE(patient.output.WaitFor("Plug-in connected"));
+    CapturedOutput sent;
+    auto result = std::async(std::launch::async, [&] {
+        return RunSend(patient.controlPort, "set 6", true, sent.Sinks());
+    });
+    ASSERT_EQ(loading.Receive(13), "pantrix set 6");
+    ASSERT_TRUE(
+        sent.WaitFor("{\"waiting\":\"The plug-in takes commands once the save is loaded\"}"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // past the hold limit
+    EXPECT_EQ(sent.Out().size(), 1U);
+    loading.Send("console [Pantrix] Pantrix form Set6 [Kit]");
+    EXPECT_EQ(result.get(), 0);
+    const std::vector<std::string> lines = sent.Out();
+    ASSERT_GE(lines.size(), 3U);
+    EXPECT_EQ(lines[1], "{\"ok\":true,\"sent\":\"pantrix set 6\"}");
+    EXPECT_NE(lines[2].find("Pantrix form Set6 [Kit]"), std::string::npos) << lines[2];
+}
+
+TEST(ConsolePacingTest, APlugInThatLeavesWhileLoadingCarriedOutNothing) {
+    RunningConsole console;
+    {
+        PlugInClient plugin(console.port);
+        ASSERT_TRUE(console.output.WaitFor("Plug-in connected"));
+        console.Type("set 5");
+        console.Type("default");
+        ASSERT_TRUE(console.output.WaitFor(kLoading));
+        EXPECT_EQ(plugin.Receive(13), "pantrix set 5");
+        plugin.Close();
+    }
+    std::size_t gone = 0;
+    ASSERT_TRUE(console.output.WaitFor("2 command(s) were not sent.", 0, &gone));
+    EXPECT_EQ(CountLines(console.output, "Sent:"), 0U);
+
+    // The next connection is a plug-in that loads again. A program whose command was on the wire
+    // to the one that left hears that it was not carried out.
+    PlugInClient again(console.port);
+    std::size_t connected = 0;
+    ASSERT_TRUE(console.output.WaitFor("Plug-in connected", gone, &connected));
+    CapturedOutput sent;
+    auto result = std::async(std::launch::async, [&] {
+        return RunSend(console.controlPort, "undo", false, sent.Sinks());
+    });
+    ASSERT_TRUE(console.output.WaitFor(kLoading, connected));
+    EXPECT_EQ(again.Receive(12), "pantrix undo");
+    ASSERT_TRUE(sent.WaitFor("Waiting: The plug-in takes commands once the save is loaded"));
+    again.Close();
+    EXPECT_EQ(result.get(), 1);
+    EXPECT_TRUE(sent.WaitFor("Not sent: the plug-in disconnected before the command was sent"));
 }
 
 TEST(ConsolePacingTest, AFloodOnThePlugInsPortGivesOneLine) {

@@ -445,9 +445,13 @@ TEST_P(LostLink, IsDroppedAndFoundAgainWithReconnect) {
     g_settings.ConsoleReconnect = true;
     Connect();
     GetParam().lose();
-    // The new connection completes in a later pass.
+    // Tried again after the pause; the new connection completes in a later pass.
     virtual_socket::Current().connectStarts = pantrix::net::ConnectProgress::Pending;
-    for (int pass = 0; pass < 5; ++pass) {
+    for (int pass = 0; pass < 49; ++pass) {
+        pantrix::WorkerPass();
+    }
+    EXPECT_EQ(Count("start connect"), 0);
+    for (int pass = 0; pass < 20; ++pass) {
         pantrix::WorkerPass();
     }
     EXPECT_TRUE(g_consoleLink.connected);
@@ -477,6 +481,50 @@ INSTANTIATE_TEST_SUITE_P(Pass, LostLink,
                                                       virtual_socket::Current().waitFails = false;
                                                   }}),
                          CaseName<LostCase>);
+
+// A program on the port that accepts and closes at once: each link is tried again after a pause
+// that doubles up to a minute, and after a link that lasted the pause is short again.
+TEST_F(Pass, AConsoleThatClosesAtOnceIsTriedAgainAfterGrowingPauses) {
+    g_settings.ConsoleReconnect = true;
+    virtual_socket::Current().connectStarts = pantrix::net::ConnectProgress::Connected;
+    std::vector<std::chrono::milliseconds> linkedAt;
+    std::chrono::milliseconds closedAt{-1};
+    virtual_os::OnSleep([&](std::chrono::milliseconds) {
+        if (!g_consoleLink.connected || g_consoleLink.broken) {
+            return;
+        }
+        const auto up = std::chrono::duration_cast<std::chrono::milliseconds>(
+            g_consoleLink.upSince - pantrix::os::Clock::time_point{});
+        if (linkedAt.empty() || linkedAt.back() != up) {
+            linkedAt.push_back(up);
+        }
+        // The seventh link lasts a minute and a half, the others end at once.
+        const bool lasting = linkedAt.size() == 7;
+        if (closedAt < up && (!lasting || virtual_os::Elapsed() - up >= 90000ms)) {
+            closedAt = virtual_os::Elapsed();
+            virtual_socket::CloseAt(closedAt);
+        }
+    });
+    Connect();
+    for (int pass = 0; pass < 4000 && linkedAt.size() < 9; ++pass) {
+        pantrix::WorkerPass();
+    }
+    ASSERT_EQ(linkedAt.size(), 9U);
+    // Pauses after each link's end: 5, 10, 20, 40, 60, 60 s; 5 s after the one that lasted.
+    const std::chrono::milliseconds pauses[] = {5000ms,  10000ms, 20000ms, 40000ms,
+                                                60000ms, 60000ms, 5000ms,  5000ms};
+    for (std::size_t i = 0; i < std::size(pauses); ++i) {
+        const auto gap = linkedAt[i + 1] - linkedAt[i];
+        const auto lasted = i == 6 ? 90000ms : 0ms;
+        EXPECT_GE(gap, pauses[i] + lasted) << i;
+        EXPECT_LE(gap, pauses[i] + lasted + 500ms) << i;
+    }
+    int successes = 0;
+    for (const std::string& line : testing_loader::Texts()) {
+        successes += line == kSuccess;
+    }
+    EXPECT_EQ(successes, 8);
+}
 
 TEST_F(Pass, WithoutReconnectALostLinkStaysUpForReportsButIsNoLongerWaitedOn) {
     Connect();
