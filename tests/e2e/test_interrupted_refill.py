@@ -1,6 +1,7 @@
 """Refills whose writes are cut off halfway: the host re-protects its save data read-only and back
-again in a tight loop (20 s as fast as it can, 20 s every millisecond) while the console program
-switches between two setouts four times a second.
+again in a tight loop (as fast as it can until a refill was cut off, then every millisecond until
+one landed; 10 s to 90 s each) while the console program switches between two setouts four times
+a second.
 A refill either lands whole or is undone, so no item is made from nothing or lost, and the host runs
 on. The same start also shows that the plug-in's Load switched the console output to UTF-8. One
 host start (about two minutes)."""
@@ -24,9 +25,12 @@ NEW_ITEM = "[Pantrix] NewItem "
 # Both within what storage holds (the host's demo storage: 1 x 50, 2 x 20, 4 x 5, ...), so every
 # refill that lands keeps each item's total of carried + storage.
 SETOUTS = {5: ("Five", "1:10 2:5", 0x55), 6: ("Six", "1:3 2:1 4:2", 0x66)}
-# Flipping with no wait cuts many refills off, flipping every millisecond lets many land: 20 s of
-# each, with a command every 250 ms throughout.
-FLIP_PHASES = ((0, 20), (1, 20))   # (ms waited after each change, seconds)
+# Flipping with no wait cuts refills off, flipping every millisecond lets them land. How many of
+# each a second depends on how busy the machine is (other games beside this one slow the host's
+# flipping thread), so each phase runs until it has shown its outcome, within its bounds, with a
+# command every 250 ms throughout.
+FLIP_PHASES = ((0, "stopped and undone"), (1, "landed"))  # (ms waited after each change, outcome)
+PHASE_SECONDS = (10, 90)  # least, most
 COMMAND_GAP = 0.25
 
 
@@ -60,13 +64,19 @@ class RefillWhileSaveDataFlips(unittest.TestCase):
 
             sent = 0
             changes = []
-            for wait, seconds in FLIP_PHASES:
+            for wait, outcome in FLIP_PHASES:
                 game.cmd(f"flip savedata {wait}")
-                deadline = time.monotonic() + seconds
-                while time.monotonic() < deadline:
+                began = time.monotonic()
+                phase_mark = len(game.log_lines())
+                while True:
                     game.console_send(f"pantrix set {5 + sent % 2}".encode())
                     sent += 1
                     time.sleep(COMMAND_GAP)
+                    took = time.monotonic() - began
+                    if took >= PHASE_SECONDS[1] or (
+                            took >= PHASE_SECONDS[0] and
+                            outcome in self.seen(game.log_texts()[phase_mark:])):
+                        break
                 changes.append(game.cmd("flip stop")["changes"])
             self.assertGreater(min(changes), 1000)
 
@@ -91,6 +101,17 @@ class RefillWhileSaveDataFlips(unittest.TestCase):
             self.assertEqual(id_counts(carried, "carried"), id_counts(chosen, "items"))
             self.assertEqual(game.cmd("read tail")["tail"], chosen["tail"])
             self.assertEqual(game.quit(), 0)
+
+    @staticmethod
+    def seen(texts):
+        """The outcomes among these lines so far (a run still going on)."""
+        found = set()
+        for text in texts:
+            if text.startswith("[Pantrix] Pantrix form Set"):
+                found.add("landed")
+            elif text in (stop + UNDONE for stop in STOPPED):
+                found.add("stopped and undone")
+        return found
 
     def outcomes(self, texts):
         """Checks that each command is followed by exactly one outcome line; counts them and
