@@ -136,11 +136,14 @@ std::string PlainKeyName(const Settings& settings, std::int32_t key) {
     return key == settings.KeyPantrixUndo ? "KeyPantrixUndo" : "";
 }
 
-void ReadSetoutKeys(const json& file, Settings& settings) {
-    ReadChordObject(file, "SetoutKeys", [&settings](const std::string& written, const json& value) {
-        SetoutKey entry;
+// A chord-to-setout object (SetoutKeys, PadSetouts): each member's chord read by `parse` and its
+// setout checked, then handed to `add`, which answers why it is left out, or nothing.
+template <class Entry, class Parse, class Add>
+void ReadChordSetouts(const json& file, const char* key, Parse parse, Add add) {
+    ReadChordObject(file, key, [&](const std::string& written, const json& value) {
+        Entry entry;
         std::string problem;
-        if (!ParseKeyChord(written, entry.chord, problem)) {
+        if (!parse(written, entry.chord, problem)) {
             return problem;
         }
         const auto setout = ChordSetout(value, problem);
@@ -149,6 +152,15 @@ void ReadSetoutKeys(const json& file, Settings& settings) {
         }
         entry.setout = *setout;
         entry.written = written;
+        return add(std::move(entry));
+    });
+}
+
+void ReadSetoutKeys(const json& file, Settings& settings) {
+    const auto parse = [](const std::string& written, KeyChord& chord, std::string& problem) {
+        return ParseKeyChord(written, chord, problem);
+    };
+    ReadChordSetouts<SetoutKey>(file, "SetoutKeys", parse, [&settings](SetoutKey entry) {
         for (const SetoutKey& earlier : settings.SetoutKeys) {
             if (SameChord(earlier.chord, entry.chord)) {
                 return "the same keys as " + QuotedChord(earlier.written);
@@ -222,18 +234,10 @@ void ReadPadSettings(const json& file, Settings& settings) {
     ReadPadChord(file, "PadPantrix", settings, settings.PadPantrix);
     ReadPadChord(file, "PadPantrixDefault", settings, settings.PadPantrixDefault);
     ReadPadChord(file, "PadPantrixUndo", settings, settings.PadPantrixUndo);
-    ReadChordObject(file, "PadSetouts", [&settings](const std::string& written, const json& value) {
-        PadSetout entry;
-        std::string problem;
-        if (!ParsePadChord(written, entry.chord, problem)) {
-            return problem;
-        }
-        const auto setout = ChordSetout(value, problem);
-        if (!setout) {
-            return problem;
-        }
-        entry.setout = *setout;
-        entry.written = written;
+    const auto parse = [](const std::string& written, PadChord& chord, std::string& problem) {
+        return ParsePadChord(written, chord, problem);
+    };
+    ReadChordSetouts<PadSetout>(file, "PadSetouts", parse, [&settings](PadSetout entry) {
         if (const std::string earlier = EarlierPadChord(settings, entry.chord.buttons);
             !earlier.empty()) {
             return "the same buttons as " + earlier;
