@@ -1,6 +1,6 @@
 """Soak: 2,000 console commands at the plug-in's full rate (one per pass of its loop), a mix of
 reloads, setout choices with their refills and file writes, and invalid numbers. The host
-process's handle count and memory must stay flat. One host start of about six minutes."""
+process's handle count and memory must stay flat. One host start of about four minutes."""
 
 import unittest
 
