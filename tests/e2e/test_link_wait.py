@@ -71,24 +71,31 @@ class CommandsDuringTheWait(unittest.TestCase):
             game.wait_for_log(NO_LAST_SETOUT, timeout=20, after=ready)
             peer = game.console_accept()
 
-            # Commands at random phases of the pass; the time until the report is on the link
-            # includes the refill's own work.
+            # Commands at random phases of the pass. How long each waited is read off the plug-in's
+            # own log line for it (the loader stamps each line to the millisecond): from the send
+            # to the plug-in taking the command, without the refill's work and the test's own
+            # reading, which a busy machine stretches however the plug-in waits.
             mark = len(game.log_lines())
-            expected_lines, delays = [], []
+            expected_lines, sent, to_report = [], [], []
             for i in range(12):
                 number = 1 + i % 2
                 report = form(number, NAMES[number])
                 time.sleep(AFTER_REFILL_S + random.uniform(0.0, 0.1))
-                sent = time.monotonic()
+                sent.append(time.time())
+                started = time.monotonic()
                 peer.sendall(f"pantrix set {number}".encode())
                 read_until(peer, b"console " + report.encode())
-                delays.append((time.monotonic() - sent) * 1000)
+                to_report.append((time.monotonic() - started) * 1000)
                 expected_lines += [f"{CMD}change setout to {number}", report]
             self.assertEqual(plugin_texts(game, mark), expected_lines)
-            # Served in the pass's wait, not at the next pass: about 5 ms, where the next pass
-            # would make it about 55 ms (median). Generous bounds for a loaded machine.
-            print(f"command to report: median {statistics.median(delays):.1f} ms, "
-                  f"max {max(delays):.1f} ms", flush=True)
+            taken = [line.stamp for line in game.log_lines()[mark:]
+                     if line.text.startswith(f"{CMD}change setout to ")]
+            delays = [(stamp - at) * 1000 for stamp, at in zip(taken, sent)]
+            # Served in the pass's wait, not at the next pass: a few ms, where the next pass would
+            # make it about 50 ms (median). Generous bounds for a loaded machine.
+            print(f"command taken: median {statistics.median(delays):.1f} ms, "
+                  f"max {max(delays):.1f} ms; command to report: median "
+                  f"{statistics.median(to_report):.1f} ms, max {max(to_report):.1f} ms", flush=True)
             self.assertLess(statistics.median(delays), 30, delays)
             self.assertLess(max(delays), 500, delays)
 
