@@ -154,6 +154,11 @@ void CommandQueue::Pump() {
                 ArmAnswerTimer();
                 return;
             }
+            if (pacer_.Started()) {
+                // The first report came while this was being written: OnReport has announced it
+                // and started its session's window, which must not be stopped now.
+                return;
+            }
             // Before its first report the plug-in takes nothing: this one is announced once that
             // report has come (OnReport). Its program waits for it as long as the player would.
             const auto found = senders_.find(outgoing->origin);
