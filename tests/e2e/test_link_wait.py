@@ -91,12 +91,13 @@ class CommandsDuringTheWait(unittest.TestCase):
             taken = [line.stamp for line in game.log_lines()[mark:]
                      if line.text.startswith(f"{CMD}change setout to ")]
             delays = [(stamp - at) * 1000 for stamp, at in zip(taken, sent)]
-            # Served in the pass's wait, not at the next pass: a few ms, where the next pass would
-            # make it about 50 ms (median). Generous bounds for a loaded machine.
+            # Served in the pass's wait, not at the next pass: a few ms on a quiet machine and about
+            # 25 ms beside builds and seven other games, where the next pass would add about 50 ms
+            # (median) to either. Generous bounds for a loaded machine.
             print(f"command taken: median {statistics.median(delays):.1f} ms, "
                   f"max {max(delays):.1f} ms; command to report: median "
                   f"{statistics.median(to_report):.1f} ms, max {max(to_report):.1f} ms", flush=True)
-            self.assertLess(statistics.median(delays), 30, delays)
+            self.assertLess(statistics.median(delays), 40, delays)
             self.assertLess(max(delays), 500, delays)
 
             # A held key still fires once per pass: the refill's pause and the wait, five a second.
