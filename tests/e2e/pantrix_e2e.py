@@ -13,6 +13,7 @@ PANTRIX_DLL, LOADER_DLL, THARNHOLD_EXE; WINE (default "wine") and WINEPREFIX as 
 A start costs about 47 s before detection (the plug-in's own waits): group checks into few starts.
 """
 
+import contextlib
 import fcntl
 import json
 import os
@@ -33,6 +34,34 @@ CONSOLE_PORT = 50382
 PORT_LOCK = Path(tempfile.gettempdir()) / "pantrix-e2e-port.lock"
 REPO = Path(__file__).resolve().parents[2]
 SAMPLE_PLUGINS = REPO / "tools" / "host-sim" / "sample" / "nativePC" / "plugins"
+
+# Busy games take turns in lanes for their busy part only: the start-up wait before it costs
+# nothing, so games do not queue through it (see busy_lane). The folder is shared by the games of
+# one run; without it (a test run by hand) a game has its lane to itself.
+LANES_FOLDER = "PANTRIX_E2E_LANES"
+
+
+@contextlib.contextmanager
+def busy_lane(name):
+    """Holds lane `name` while a game keeps the machine busy, so that the busy parts of the games
+    in one lane never overlap, whatever ran beside them before. The lock goes with the process if
+    the test dies."""
+    folder = os.environ.get(LANES_FOLDER)
+    if not folder:
+        yield
+        return
+    Path(folder).mkdir(parents=True, exist_ok=True)
+    with open(Path(folder) / f"{name}.lock", "a") as lock:
+        asked = time.monotonic()
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        waited = time.monotonic() - asked
+        if waited >= 1:
+            print(f"waited {waited:.0f} s for busy lane {name}", flush=True)
+        try:
+            yield
+        finally:
+            fcntl.flock(lock, fcntl.LOCK_UN)
+
 
 # "2026-12-12 21:59:09.123 [1] text"
 LOG_LINE = re.compile(r"^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}) \[(-?\d+)\] (.*)$")

@@ -15,7 +15,7 @@ import time
 import unittest
 
 from live_steps import END, FIRST_READY, HOME, READY, form, wait_for_reports
-from pantrix_e2e import Game, built_file
+from pantrix_e2e import Game, built_file, busy_lane
 
 CMD = "[Pantrix] [Console] "
 DEFAULT_NAME = "Potions"  # setout 0, the default
@@ -131,22 +131,23 @@ class HeldKeys(ConsoleFirst):
             game.cmd(f"setout {n} name Kit{n}")
             game.cmd(f"setout {n} items 1:1")
 
-        game.cmd(f"key down {HOME}")
-        game.cmd(f"key down {END}")
-        try:
-            mark = len(game.log_lines())
-            wait_for_reports(game, mark, 12)
-            keys_only = [line for line in game.log_lines()[mark:]
-                         if line.text == form(0, DEFAULT_NAME)]
-            mark = len(game.log_lines())
-            for line in TYPED:
-                console.type(line)
-            console.wait_for("Sent: ", timeout=120, count=len(TYPED))
-            game.wait_for_log(carried_out(TYPED[-1]).rstrip(), timeout=60, after=mark)
-            wait_for_reports(game, len(game.log_lines()), 2)
-        finally:
-            game.cmd(f"key up {END}")
-            game.cmd(f"key up {HOME}")
+        with busy_lane("2"):
+            game.cmd(f"key down {HOME}")
+            game.cmd(f"key down {END}")
+            try:
+                mark = len(game.log_lines())
+                wait_for_reports(game, mark, 12)
+                keys_only = [line for line in game.log_lines()[mark:]
+                             if line.text == form(0, DEFAULT_NAME)]
+                mark = len(game.log_lines())
+                for line in TYPED:
+                    console.type(line)
+                console.wait_for("Sent: ", timeout=120, count=len(TYPED))
+                game.wait_for_log(carried_out(TYPED[-1]).rstrip(), timeout=60, after=mark)
+                wait_for_reports(game, len(game.log_lines()), 2)
+            finally:
+                game.cmd(f"key up {END}")
+                game.cmd(f"key up {HOME}")
 
         lines = game.log_lines()[mark:]
         commands = [line.text for line in lines if line.text.startswith(CMD)]

@@ -13,7 +13,7 @@ import time
 import unittest
 
 from live_steps import END, FIRST_READY, NO_LAST_SETOUT, RELOAD
-from pantrix_e2e import Game
+from pantrix_e2e import Game, busy_lane
 from test_interrupted_refill import SETOUTS, totals
 
 FLIP_PHASES = ((0, 30), (1, 30))   # (ms waited after each change, seconds)
@@ -62,32 +62,34 @@ class RefillWhileTheGameWritesItems(unittest.TestCase):
             before = totals(game.cmd("read carried"), game.cmd("read storage"))
             mark = len(game.log_lines())
 
-            game.cmd(f"game-writes {GAME_CHANGE_MS}")
-            game.cmd(f"key down {END}")
-            sent, reads, invalid, flips = 0, 0, [], []
-            for wait, seconds in FLIP_PHASES:
-                game.cmd(f"flip savedata {wait}")
-                deadline = time.monotonic() + seconds
-                while time.monotonic() < deadline:
-                    game.console_send(f"pantrix set {5 + sent % 2}".encode())
-                    sent += 1
-                    # Reads of the whole storage (about 8 KB a reply) between the commands, while
-                    # the plug-in's lines go to the same standard output: none may come in pieces.
-                    next_command = time.monotonic() + COMMAND_GAP
-                    while time.monotonic() < next_command:
-                        for key in ("carried", "storage"):
-                            invalid += invalid_entries(game.cmd(f"read {key}"), key)
-                        reads += 1
-                flips.append(game.cmd("flip stop")["changes"])
-            game.cmd(f"key up {END}")
+            with busy_lane("2"):
+                game.cmd(f"game-writes {GAME_CHANGE_MS}")
+                game.cmd(f"key down {END}")
+                sent, reads, invalid, flips = 0, 0, [], []
+                for wait, seconds in FLIP_PHASES:
+                    game.cmd(f"flip savedata {wait}")
+                    deadline = time.monotonic() + seconds
+                    while time.monotonic() < deadline:
+                        game.console_send(f"pantrix set {5 + sent % 2}".encode())
+                        sent += 1
+                        # Reads of the whole storage (about 8 KB a reply) between the commands,
+                        # while the plug-in's lines go to the same standard output: none may come
+                        # in pieces.
+                        next_command = time.monotonic() + COMMAND_GAP
+                        while time.monotonic() < next_command:
+                            for key in ("carried", "storage"):
+                                invalid += invalid_entries(game.cmd(f"read {key}"), key)
+                            reads += 1
+                    flips.append(game.cmd("flip stop")["changes"])
+                game.cmd(f"key up {END}")
 
-            # Commands are carried out in order: once the reload is logged, all are done. A
-            # take-back still pending then finishes while the game goes on answering it.
-            time.sleep(1)
-            game.console_send(b"pantrix reload")
-            game.wait_for_log(RELOAD, timeout=30, after=mark)
-            time.sleep(2)
-            record = game.cmd("game-writes stop")
+                # Commands are carried out in order: once the reload is logged, all are done. A
+                # take-back still pending then finishes while the game goes on answering it.
+                time.sleep(1)
+                game.console_send(b"pantrix reload")
+                game.wait_for_log(RELOAD, timeout=30, after=mark)
+                time.sleep(2)
+                record = game.cmd("game-writes stop")
             carried, storage = game.cmd("read carried"), game.cmd("read storage")
             invalid += invalid_entries(carried, "carried") + invalid_entries(storage, "storage")
 

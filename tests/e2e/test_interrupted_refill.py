@@ -11,7 +11,7 @@ import time
 import unittest
 
 from live_steps import FIRST_READY, NO_LAST_SETOUT, RELOAD, form, id_counts, last_setout_line
-from pantrix_e2e import Game
+from pantrix_e2e import Game, busy_lane
 
 UTF8 = 65001
 CHANGED_TO = "[Pantrix] [Console] change setout to "
@@ -62,23 +62,24 @@ class RefillWhileSaveDataFlips(unittest.TestCase):
             before = totals(game.cmd("read carried"), game.cmd("read storage"))
             mark = len(game.log_lines())
 
-            sent = 0
-            changes = []
-            for wait, outcome in FLIP_PHASES:
-                game.cmd(f"flip savedata {wait}")
-                began = time.monotonic()
-                phase_mark = len(game.log_lines())
-                while True:
-                    game.console_send(f"pantrix set {5 + sent % 2}".encode())
-                    sent += 1
-                    time.sleep(COMMAND_GAP)
-                    took = time.monotonic() - began
-                    if took >= PHASE_SECONDS[1] or (
-                            took >= PHASE_SECONDS[0] and
-                            outcome in self.seen(game.log_texts()[phase_mark:])):
-                        break
-                changes.append(game.cmd("flip stop")["changes"])
-            self.assertGreater(min(changes), 1000)
+            with busy_lane("2"):
+                sent = 0
+                changes = []
+                for wait, outcome in FLIP_PHASES:
+                    game.cmd(f"flip savedata {wait}")
+                    began = time.monotonic()
+                    phase_mark = len(game.log_lines())
+                    while True:
+                        game.console_send(f"pantrix set {5 + sent % 2}".encode())
+                        sent += 1
+                        time.sleep(COMMAND_GAP)
+                        took = time.monotonic() - began
+                        if took >= PHASE_SECONDS[1] or (
+                                took >= PHASE_SECONDS[0] and
+                                outcome in self.seen(game.log_texts()[phase_mark:])):
+                            break
+                    changes.append(game.cmd("flip stop")["changes"])
+                self.assertGreater(min(changes), 1000)
 
             # Commands are carried out in order: once the reload is logged, all are done.
             time.sleep(1)

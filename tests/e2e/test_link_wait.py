@@ -11,7 +11,7 @@ import unittest
 
 from live_steps import (CONNECTED, CREATE_SOCKET, END, FIRST_READY, LOADING, NO_LAST_SETOUT,
                         NOT_CONNECTED, READY, form, refill_reports, slot_line, wait_for_reports)
-from pantrix_e2e import CONSOLE_PORT, Game
+from pantrix_e2e import CONSOLE_PORT, Game, busy_lane
 
 CMD = "[Pantrix] [Console] "
 # The host's demo setouts.
@@ -71,54 +71,58 @@ class CommandsDuringTheWait(unittest.TestCase):
             game.wait_for_log(NO_LAST_SETOUT, timeout=20, after=ready)
             peer = game.console_accept()
 
-            # Commands at random phases of the pass. How long each waited is read off the plug-in's
-            # own log line for it (the loader stamps each line to the millisecond): from the send
-            # to the plug-in taking the command, without the refill's work and the test's own
-            # reading, which a busy machine stretches however the plug-in waits.
-            mark = len(game.log_lines())
-            expected_lines, sent, to_report = [], [], []
-            for i in range(12):
-                number = 1 + i % 2
-                report = form(number, NAMES[number])
-                time.sleep(AFTER_REFILL_S + random.uniform(0.0, 0.1))
-                sent.append(time.time())
-                started = time.monotonic()
-                peer.sendall(f"pantrix set {number}".encode())
-                read_until(peer, b"console " + report.encode())
-                to_report.append((time.monotonic() - started) * 1000)
-                expected_lines += [f"{CMD}change setout to {number}", report]
-            self.assertEqual(plugin_texts(game, mark), expected_lines)
-            taken = [line.stamp for line in game.log_lines()[mark:]
-                     if line.text.startswith(f"{CMD}change setout to ")]
-            delays = [(stamp - at) * 1000 for stamp, at in zip(taken, sent)]
-            # Served in the pass's wait, not at the next pass: a few ms on a quiet machine and about
-            # 25 ms beside builds and seven other games, where the next pass would add about 50 ms
-            # (median) to either. Generous bounds for a loaded machine.
-            print(f"command taken: median {statistics.median(delays):.1f} ms, "
-                  f"max {max(delays):.1f} ms; command to report: median "
-                  f"{statistics.median(to_report):.1f} ms, max {max(to_report):.1f} ms", flush=True)
-            self.assertLess(statistics.median(delays), 40, delays)
-            self.assertLess(max(delays), 500, delays)
+            # Timed: beside one busy game at most.
+            with busy_lane("2"):
+                # Commands at random phases of the pass. How long each waited is read off the
+                # plug-in's own log line for it (the loader stamps each line to the millisecond):
+                # from the send to the plug-in taking the command, without the refill's work and
+                # the test's own reading, which a busy machine stretches however the plug-in waits.
+                mark = len(game.log_lines())
+                expected_lines, sent, to_report = [], [], []
+                for i in range(12):
+                    number = 1 + i % 2
+                    report = form(number, NAMES[number])
+                    time.sleep(AFTER_REFILL_S + random.uniform(0.0, 0.1))
+                    sent.append(time.time())
+                    started = time.monotonic()
+                    peer.sendall(f"pantrix set {number}".encode())
+                    read_until(peer, b"console " + report.encode())
+                    to_report.append((time.monotonic() - started) * 1000)
+                    expected_lines += [f"{CMD}change setout to {number}", report]
+                self.assertEqual(plugin_texts(game, mark), expected_lines)
+                taken = [line.stamp for line in game.log_lines()[mark:]
+                         if line.text.startswith(f"{CMD}change setout to ")]
+                delays = [(stamp - at) * 1000 for stamp, at in zip(taken, sent)]
+                # Served in the pass's wait, not at the next pass: a few ms on a quiet machine and
+                # about 25 ms beside builds and seven other games, where the next pass would add
+                # about 50 ms (median) to either. Generous bounds for a loaded machine.
+                print(f"command taken: median {statistics.median(delays):.1f} ms, "
+                      f"max {max(delays):.1f} ms; command to report: median "
+                      f"{statistics.median(to_report):.1f} ms, max {max(to_report):.1f} ms",
+                      flush=True)
+                self.assertLess(statistics.median(delays), 40, delays)
+                self.assertLess(max(delays), 500, delays)
 
-            # A held key still fires once per pass: the refill's pause and the wait, five a second.
-            mark = len(game.log_lines())
-            game.cmd(f"key down {END}")
-            time.sleep(2.0)
-            game.cmd(f"key up {END}")
-            time.sleep(0.5)
-            held = refill_reports(game, mark)
-            self.assertTrue(6 <= len(held) <= 12, held)
+                # A held key still fires once per pass: the refill's pause and the wait, five a
+                # second.
+                mark = len(game.log_lines())
+                game.cmd(f"key down {END}")
+                time.sleep(2.0)
+                game.cmd(f"key up {END}")
+                time.sleep(0.5)
+                held = refill_reports(game, mark)
+                self.assertTrue(6 <= len(held) <= 12, held)
 
-            # The console program closes its end: its socket reads as ready for ever, and the
-            # loop must sleep, not spin on it.
-            peer.close()
-            time.sleep(1.0)
-            share = cpu_share(game, 5)
-            print(f"host CPU with the console closed: {share:.2f}% of one core", flush=True)
-            self.assertLess(share, 10)
-            mark = len(game.log_lines())
-            game.cmd(f"key tap {END}")
-            wait_for_reports(game, mark, 1)
+                # The console program closes its end: its socket reads as ready for ever, and
+                # the loop must sleep, not spin on it.
+                peer.close()
+                time.sleep(1.0)
+                share = cpu_share(game, 5)
+                print(f"host CPU with the console closed: {share:.2f}% of one core", flush=True)
+                self.assertLess(share, 10)
+                mark = len(game.log_lines())
+                game.cmd(f"key tap {END}")
+                wait_for_reports(game, mark, 1)
             game.quit()
 
 

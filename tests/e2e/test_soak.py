@@ -4,7 +4,7 @@ process's handle count and memory must stay flat. One host start of about four m
 
 import unittest
 
-from pantrix_e2e import Game
+from pantrix_e2e import Game, busy_lane
 from test_faults import (NO_LAST_SETOUT, Live, changed_to, changed_to_default, invalid_command,
                          last_setout_line)
 
@@ -91,13 +91,15 @@ class ConsoleSoak(unittest.TestCase):
             live.log.take(NO_LAST_SETOUT)
             commands = Commands(live)
 
-            commands.run(WARM_UP)
-            first = game.cmd("stats")
-            print(f"\nafter {commands.sent} commands: {first}", flush=True)
-            for _ in range(4):
-                commands.run(COMMANDS // 4)
-                last = game.cmd("stats")
-                print(f"after {commands.sent} commands: {last}", flush=True)
+            # The longest busy game has a lane of its own.
+            with busy_lane("1"):
+                commands.run(WARM_UP)
+                first = game.cmd("stats")
+                print(f"\nafter {commands.sent} commands: {first}", flush=True)
+                for _ in range(4):
+                    commands.run(COMMANDS // 4)
+                    last = game.cmd("stats")
+                    print(f"after {commands.sent} commands: {last}", flush=True)
 
             live.assert_last_setout_file(commands.current)
             live.assert_host_runs()
