@@ -26,17 +26,4 @@ struct KeyChord {
 // case. False, with `problem` saying why, for anything else.
 bool ParseKeyChord(std::string_view written, KeyChord& chord, std::string& problem);
 
-// The virtual-key codes of each modifier's two keys (VK_LCONTROL, VK_RCONTROL, ...). The system
-// keeps the "pressed since the last query" bit on these, not on VK_CONTROL and its kind.
-struct ModifierKeys {
-    KeyModifier modifier;
-    std::int32_t left;
-    std::int32_t right;
-};
-inline constexpr ModifierKeys kModifierKeys[] = {
-    {kCtrl, 0xA2, 0xA3},
-    {kShift, 0xA0, 0xA1},
-    {kAlt, 0xA4, 0xA5},
-};
-
 }  // namespace pantrix

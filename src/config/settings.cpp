@@ -1,7 +1,7 @@
 #include "config/settings.h"
 
 #include <algorithm>
-#include <bitset>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -103,28 +103,6 @@ bool SameChord(const KeyChord& a, const KeyChord& b) {
     return a.key == b.key && a.modifiers == b.modifiers;
 }
 
-// The chord members of `key` (an object), each read by `read`, which answers why it is left out,
-// or nothing.
-template <class Read>
-void ReadChordObject(const json& file, const char* key, Read read) {
-    const auto member = file.find(key);
-    if (member == file.end()) {
-        return;
-    }
-    if (!member->is_object()) {
-        LogInfo(kProblem, std::string(key) + " is " + DescribeJsonValue(*member),
-                ", not an object, so none is used");
-        return;
-    }
-    for (const auto& [written, value] : member->items()) {
-        const std::string problem = read(written, value);
-        if (!problem.empty()) {
-            LogInfo(kProblem, std::string(key) + " " + QuotedChord(written) + ": " + problem,
-                    ", left out");
-        }
-    }
-}
-
 // A plain hotkey, which a chord of that key alone would take from its own setting.
 std::string PlainKeyName(const Settings& settings, std::int32_t key) {
     if (key == settings.KeyPantrix) {
@@ -140,27 +118,34 @@ std::string PlainKeyName(const Settings& settings, std::int32_t key) {
 // setout checked, then handed to `add`, which answers why it is left out, or nothing.
 template <class Entry, class Parse, class Add>
 void ReadChordSetouts(const json& file, const char* key, Parse parse, Add add) {
-    ReadChordObject(file, key, [&](const std::string& written, const json& value) {
+    const auto member = file.find(key);
+    if (member == file.end()) {
+        return;
+    }
+    if (!member->is_object()) {
+        LogInfo(kProblem, std::string(key) + " is " + DescribeJsonValue(*member),
+                ", not an object, so none is used");
+        return;
+    }
+    for (const auto& [written, value] : member->items()) {
         Entry entry;
         std::string problem;
-        if (!parse(written, entry.chord, problem)) {
-            return problem;
+        if (parse(written, entry.chord, problem)) {
+            if (const auto setout = ChordSetout(value, problem)) {
+                entry.setout = *setout;
+                entry.written = written;
+                problem = add(std::move(entry));
+            }
         }
-        const auto setout = ChordSetout(value, problem);
-        if (!setout) {
-            return problem;
+        if (!problem.empty()) {
+            LogInfo(kProblem, std::string(key) + " " + QuotedChord(written) + ": " + problem,
+                    ", left out");
         }
-        entry.setout = *setout;
-        entry.written = written;
-        return add(std::move(entry));
-    });
+    }
 }
 
 void ReadSetoutKeys(const json& file, Settings& settings) {
-    const auto parse = [](const std::string& written, KeyChord& chord, std::string& problem) {
-        return ParseKeyChord(written, chord, problem);
-    };
-    ReadChordSetouts<SetoutKey>(file, "SetoutKeys", parse, [&settings](SetoutKey entry) {
+    ReadChordSetouts<SetoutKey>(file, "SetoutKeys", ParseKeyChord, [&settings](SetoutKey entry) {
         for (const SetoutKey& earlier : settings.SetoutKeys) {
             if (SameChord(earlier.chord, entry.chord)) {
                 return "the same keys as " + QuotedChord(earlier.written);
@@ -178,9 +163,7 @@ void ReadSetoutKeys(const json& file, Settings& settings) {
     // The matcher takes, for each key, the first chord whose modifiers are all down.
     std::stable_sort(settings.SetoutKeys.begin(), settings.SetoutKeys.end(),
                      [](const SetoutKey& a, const SetoutKey& b) {
-                         const auto count = [](std::uint8_t bits) {
-                             return std::bitset<8>(bits).count();
-                         };
+                         const auto count = [](std::uint8_t bits) { return std::popcount(bits); };
                          if (a.chord.key != b.chord.key) {
                              return a.chord.key < b.chord.key;
                          }
@@ -234,10 +217,7 @@ void ReadPadSettings(const json& file, Settings& settings) {
     ReadPadChord(file, "PadPantrix", settings, settings.PadPantrix);
     ReadPadChord(file, "PadPantrixDefault", settings, settings.PadPantrixDefault);
     ReadPadChord(file, "PadPantrixUndo", settings, settings.PadPantrixUndo);
-    const auto parse = [](const std::string& written, PadChord& chord, std::string& problem) {
-        return ParsePadChord(written, chord, problem);
-    };
-    ReadChordSetouts<PadSetout>(file, "PadSetouts", parse, [&settings](PadSetout entry) {
+    ReadChordSetouts<PadSetout>(file, "PadSetouts", ParsePadChord, [&settings](PadSetout entry) {
         if (const std::string earlier = EarlierPadChord(settings, entry.chord.buttons);
             !earlier.empty()) {
             return "the same buttons as " + earlier;

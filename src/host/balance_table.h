@@ -46,7 +46,6 @@ class BalanceTable {
         }
     }
 
-    std::span<Entry> Entries() { return {entries_.data(), size_}; }
     std::span<const Entry> Entries() const { return {entries_.data(), size_}; }
 
   private:

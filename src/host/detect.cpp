@@ -67,12 +67,8 @@ bool UseSaveSlot(HostMemory& memory, std::uint32_t slot) {
         return false;
     }
     g_hostAddresses.SaveSlot = slot;
-    g_hostAddresses.CarriedItems = *record + kCarriedHead;
-    g_hostAddresses.Storage = *record + kStorage;
-    g_hostAddresses.Setouts = *record + kSetouts;
+    PointAddressesAt(*record);
     LogInfo("[Pantrix] Loaded Save Slot ", slot);
-    g_hostAddresses.SetoutTails = g_hostAddresses.Setouts + kSetoutTail;
-    g_hostAddresses.LiveTail = *record + kLiveTail;
     return true;
 }
 

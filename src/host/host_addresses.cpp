@@ -11,4 +11,13 @@ std::optional<Address> ResolveSlotRecord(HostMemory& memory) {
                         host_map::SlotRecordChain(g_hostAddresses.SaveSlot));
 }
 
+void PointAddressesAt(Address record) {
+    using namespace host_map;
+    g_hostAddresses.CarriedItems = record + kCarriedHead;
+    g_hostAddresses.Storage = record + kStorage;
+    g_hostAddresses.Setouts = record + kSetouts;
+    g_hostAddresses.SetoutTails = g_hostAddresses.Setouts + kSetoutTail;
+    g_hostAddresses.LiveTail = record + kLiveTail;
+}
+
 }  // namespace pantrix

@@ -27,4 +27,8 @@ extern HostAddresses g_hostAddresses;
 // its take-back and undo resolve the chain again each time. Empty when a link is unreadable.
 std::optional<Address> ResolveSlotRecord(HostMemory& memory);
 
+// Points the cached addresses of the carried items, storage, setouts and trailing blocks into the
+// slot record at `record`.
+void PointAddressesAt(Address record);
+
 }  // namespace pantrix

@@ -32,12 +32,6 @@ std::string SetoutLabel(std::int32_t setout) {
     return "Set" + std::to_string(setout);
 }
 
-// The save as a refill from `setout` reads it; false when any of it cannot be read.
-bool ReadSetout(HostMemory& memory, std::int32_t setout, bool withStorage, Snapshot& snapshot) {
-    const std::optional<RefillAddresses> at = ResolveRefillAddresses(memory, setout);
-    return at && ReadSnapshot(memory, *at, withStorage, snapshot);
-}
-
 // One item's totals over all its entries.
 struct ItemChange {
     std::uint32_t id;
@@ -150,9 +144,14 @@ void ListSetouts() {
     HostMemory& memory = Memory();
     static Snapshot snapshot;  // kept off the worker's stack
     std::vector<std::string> reports;
+    // The chain is resolved once; each setout is read as a refill from it would read the save.
+    std::optional<RefillAddresses> at = ResolveRefillAddresses(memory, 0);
     for (std::uint32_t n = 0; n < kSetoutCount; ++n) {
         const auto setout = static_cast<std::int32_t>(n);
-        if (!ReadSetout(memory, setout, false, snapshot)) {
+        if (at) {
+            at->setout = SetoutAddress(setout);
+        }
+        if (!at || !ReadSnapshot(memory, *at, false, snapshot)) {
             Report("[Pantrix] Save data not readable, list skipped");
             return;
         }
@@ -184,7 +183,8 @@ void PreviewRefill(std::int32_t setout) {
     }
     const bool settle = !g_settings.NoStock;
     static Snapshot snapshot;  // kept off the worker's stack
-    if (!ReadSetout(Memory(), setout, settle, snapshot)) {
+    const std::optional<RefillAddresses> at = ResolveRefillAddresses(Memory(), setout);
+    if (!at || !ReadSnapshot(Memory(), *at, settle, snapshot)) {
         Report("[Pantrix] Save data not readable, preview skipped");
         return;
     }

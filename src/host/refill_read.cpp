@@ -26,15 +26,14 @@ std::optional<RefillAddresses> ResolveRefillAddresses(HostMemory& memory, std::i
     if (!record) {
         return std::nullopt;
     }
-    g_hostAddresses.CarriedItems = *record + kCarriedHead;
-    g_hostAddresses.Storage = *record + kStorage;
-    g_hostAddresses.Setouts = *record + kSetouts;
-    g_hostAddresses.SetoutTails = g_hostAddresses.Setouts + kSetoutTail;
-    g_hostAddresses.LiveTail = *record + kLiveTail;
-    return RefillAddresses{
-        *record, g_hostAddresses.Setouts + static_cast<std::uint64_t>(setout) * kSetoutStride,
-        g_hostAddresses.CarriedItems + kCarriedHeadSize, g_hostAddresses.Storage,
-        g_hostAddresses.LiveTail};
+    PointAddressesAt(*record);
+    return RefillAddresses{*record, SetoutAddress(setout),
+                           g_hostAddresses.CarriedItems + kCarriedHeadSize, g_hostAddresses.Storage,
+                           g_hostAddresses.LiveTail};
+}
+
+Address SetoutAddress(std::int32_t setout) {
+    return g_hostAddresses.Setouts + static_cast<std::uint64_t>(setout) * kSetoutStride;
 }
 
 bool ReadSnapshot(HostMemory& memory, const RefillAddresses& at, bool withStorage,

@@ -37,6 +37,9 @@ struct Snapshot {
 // Resolves the save data chain of the detected slot again and updates g_hostAddresses.
 std::optional<RefillAddresses> ResolveRefillAddresses(HostMemory& memory, std::int32_t setout);
 
+// Where setout `setout` starts, in the save data the last resolution found.
+Address SetoutAddress(std::int32_t setout);
+
 // False when any part is not readable; storage is read only when `withStorage`.
 bool ReadSnapshot(HostMemory& memory, const RefillAddresses& at, bool withStorage,
                   Snapshot& snapshot);

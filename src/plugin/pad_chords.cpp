@@ -3,11 +3,11 @@
 #include <chrono>
 #include <cstdint>
 
-#include "config/last_setout.h"
 #include "config/settings.h"
 #include "host/slot_follow.h"
 #include "log/log.h"
 #include "platform/os.h"
+#include "plugin/setout_keys.h"
 
 namespace pantrix {
 namespace {
@@ -68,15 +68,11 @@ bool Complete(std::uint32_t chord, std::uint32_t buttons) {
 void Act(PadAction action, const PadSetout* setout) {
     switch (action) {
         case PadAction::Default:
-            g_currentSetout = g_settings.DefaultSetout;
-            SaveLastSetout();
-            RefillInPlay();
+            ChangeSetout(g_settings.DefaultSetout);
             return;
         case PadAction::Setout:
             LogInfo("[Pantrix] [Pad] ", setout->chord.text, ": change setout to ", setout->setout);
-            g_currentSetout = setout->setout;
-            SaveLastSetout();
-            RefillInPlay();
+            ChangeSetout(setout->setout);
             return;
         case PadAction::Refill:
             RefillInPlay();

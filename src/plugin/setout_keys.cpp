@@ -18,6 +18,19 @@ std::array<std::uint16_t, kKeys> g_states{};
 std::bitset<kKeys> g_asked;
 std::bitset<kKeys> g_taken;
 
+// The virtual-key codes of each modifier's two keys (VK_LCONTROL, VK_RCONTROL, ...). The system
+// keeps the "pressed since the last query" bit on these, not on VK_CONTROL and its kind.
+struct ModifierKeys {
+    KeyModifier modifier;
+    std::int32_t left;
+    std::int32_t right;
+};
+constexpr ModifierKeys kModifierKeys[] = {
+    {kCtrl, 0xA2, 0xA3},
+    {kShift, 0xA0, 0xA1},
+    {kAlt, 0xA4, 0xA5},
+};
+
 bool IsCached(std::int32_t virtualKey) {
     return virtualKey >= 0 && virtualKey < static_cast<std::int32_t>(kKeys);
 }
@@ -72,10 +85,14 @@ void FireSetoutKeys() {
         }
         g_taken[static_cast<std::size_t>(chord.key)] = true;
         LogInfo("[Pantrix] [Keys] ", chord.text, ": change setout to ", entry.setout);
-        g_currentSetout = entry.setout;
-        SaveLastSetout();
-        RefillInPlay();
+        ChangeSetout(entry.setout);
     }
+}
+
+void ChangeSetout(std::int32_t setout) {
+    g_currentSetout = setout;
+    SaveLastSetout();
+    RefillInPlay();
 }
 
 bool KeyTakenByChord(std::int32_t virtualKey) {

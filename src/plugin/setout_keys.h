@@ -22,4 +22,8 @@ void FireSetoutKeys();
 // True when a chord of this key fired in the pass: the plain hotkey of that key then stays quiet.
 bool KeyTakenByChord(std::int32_t virtualKey);
 
+// What a key, chord or pad button that picks a setout does: makes it current, saves it as the last
+// setout and refills from it.
+void ChangeSetout(std::int32_t setout);
+
 }  // namespace pantrix

@@ -6,7 +6,6 @@
 #include <string>
 #include <type_traits>
 
-#include "config/last_setout.h"
 #include "config/reconnect_setting.h"
 #include "config/settings.h"
 #include "console/commands.h"
@@ -108,9 +107,7 @@ void WorkerPass() {
     };
     Guarded("Default key", [&] {
         if (plainKey(g_settings.KeyPantrixDefault)) {
-            g_currentSetout = g_settings.DefaultSetout;
-            SaveLastSetout();
-            RefillInPlay();
+            ChangeSetout(g_settings.DefaultSetout);
         }
     });
     Guarded("Refill key", [&] {
