@@ -249,12 +249,12 @@ def play(game, console):
 
     scene("The player changes their mind and types undo in the console: back to before the End "
           "refill")
-    used, refilled_store = carried_before_refill, storage(game)
+    refilled_store = storage(game)
     mark = len(game.log_lines())
     console.type("undo")
     log.wait_for("[Pantrix] Undo: back to before the refill from Set1 [Hunt]", after=mark)
     console.wait_for("Undo: back to before the refill from Set1 [Hunt]")
-    back = carried(game) == used and storage(game) == store_before
+    back = carried(game) == carried_before_refill and storage(game) == store_before
     say(f"  carried now: {items(carried(game))}")
     say("  The storage entries the refill took from are put back:")
     show_storage_changes(refilled_store, storage(game))

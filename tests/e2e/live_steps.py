@@ -6,6 +6,7 @@ reordered line fails the test, not only a missing one."""
 
 import time
 
+CMD = "[Pantrix] [Console] "
 LOADING = "Pantrix loading..."
 CREATE_SOCKET = "[Pantrix] [Console] Create the socket"
 CONNECTED = "[Pantrix] [Console] Success"

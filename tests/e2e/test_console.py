@@ -6,15 +6,13 @@ One host start (about two minutes)."""
 import json
 import unittest
 
-from live_steps import (CONNECTED, CREATE_SOCKET, EMPTY_SETOUT, END, FIRST_READY, HOME, LOADING,
-                        READY, RELOAD, TOO_FAR, ConsoleStream, form, id_counts, is_refill_report,
-                        key_barrier,
-                        last_setout_line, padded, plugin_file, plugin_lines, plugin_texts,
-                        refill_reports, slot_line, wait_for_line, wait_for_reports, wire,
-                        write_plugin_file)
+from live_steps import (CMD, CONNECTED, CREATE_SOCKET, EMPTY_SETOUT, END, FIRST_READY, HOME,
+                        LOADING, READY, RELOAD, TOO_FAR, ConsoleStream, form, id_counts,
+                        is_refill_report, key_barrier, last_setout_line, padded, plugin_file,
+                        plugin_lines, plugin_texts, refill_reports, slot_line, wait_for_line,
+                        wait_for_reports, wire, write_plugin_file)
 from pantrix_e2e import SAMPLE_PLUGINS, Game
 
-CMD = "[Pantrix] [Console] "
 F1, F2 = 0x70, 0x71
 
 # A string where a number belongs, and one supply point of two numbers: each file read logs one

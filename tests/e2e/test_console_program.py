@@ -14,10 +14,9 @@ import threading
 import time
 import unittest
 
-from live_steps import END, FIRST_READY, HOME, READY, form, wait_for_reports
+from live_steps import CMD, END, FIRST_READY, HOME, READY, form, wait_for_reports
 from pantrix_e2e import Game, built_file, busy_lane
 
-CMD = "[Pantrix] [Console] "
 DEFAULT_NAME = "Potions"  # setout 0, the default
 
 # Distinct setouts are answered by their own result line; a repeat and "refill" look like what

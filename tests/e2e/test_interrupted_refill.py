@@ -20,6 +20,7 @@ STOPPED = ("[Pantrix] Storage could not be written, refill stopped",
            "[Pantrix] Carried items could not be written, refill stopped",
            "[Pantrix] Trailing block could not be written, refill stopped")
 UNDONE = ", memory is back as it was"
+STOPPED_AND_UNDONE = tuple(stop + UNDONE for stop in STOPPED)
 NEW_ITEM = "[Pantrix] NewItem "
 
 # Both within what storage holds (the host's demo storage: 1 x 50, 2 x 20, 4 x 5, ...), so every
@@ -110,7 +111,7 @@ class RefillWhileSaveDataFlips(unittest.TestCase):
         for text in texts:
             if text.startswith("[Pantrix] Pantrix form Set"):
                 found.add("landed")
-            elif text in (stop + UNDONE for stop in STOPPED):
+            elif text in STOPPED_AND_UNDONE:
                 found.add("stopped and undone")
         return found
 
@@ -133,7 +134,7 @@ class RefillWhileSaveDataFlips(unittest.TestCase):
                 last_landed = setout
             elif outcome == SKIPPED:
                 outcomes["skipped"] += 1
-            elif outcome in (stop + UNDONE for stop in STOPPED):
+            elif outcome in STOPPED_AND_UNDONE:
                 outcomes["stopped and undone"] += 1
             else:
                 self.fail(f"after {text!r}: {outcome!r}")

@@ -9,11 +9,10 @@ import statistics
 import time
 import unittest
 
-from live_steps import (CONNECTED, CREATE_SOCKET, END, FIRST_READY, LOADING, NO_LAST_SETOUT,
+from live_steps import (CMD, CONNECTED, CREATE_SOCKET, END, FIRST_READY, LOADING, NO_LAST_SETOUT,
                         NOT_CONNECTED, READY, form, refill_reports, slot_line, wait_for_reports)
 from pantrix_e2e import CONSOLE_PORT, Game, busy_lane
 
-CMD = "[Pantrix] [Console] "
 # The host's demo setouts.
 NAMES = {1: "Hunt", 2: "Traps"}
 # No supply point rule and no storage: each command logs its line and the refill's result only.

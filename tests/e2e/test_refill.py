@@ -5,12 +5,11 @@ reload" switches the settings between groups of cases. One host start (about two
 import json
 import unittest
 
-from live_steps import (EMPTY_SETOUT, FIRST_READY, RELOAD, TOO_FAR, ConsoleStream, extras, form,
-                        id_counts, items, last_setout_line, padded, plugin_file, plugin_texts,
+from live_steps import (CMD, EMPTY_SETOUT, FIRST_READY, RELOAD, TOO_FAR, ConsoleStream, extras,
+                        form, id_counts, items, last_setout_line, padded, plugin_file, plugin_texts,
                         wait_for_line, wait_for_reports, wire, write_plugin_file)
 from pantrix_e2e import Game
 
-CMD = "[Pantrix] [Console] "
 A, B, C, D = 21, 22, 23, 24
 CAMP = (1250, 35.5, -800)  # within 500 of the stg105Camp point below
 

@@ -5,11 +5,10 @@ refill the save being played, and leave every other save byte for byte as it was
 import time
 import unittest
 
-from live_steps import (END, FIRST_READY, READY, form, id_counts, is_refill_report, padded,
+from live_steps import (CMD, END, FIRST_READY, READY, form, id_counts, is_refill_report, padded,
                         plugin_texts, slot_line, wait_for_reports)
 from pantrix_e2e import Game
 
-CMD = "[Pantrix] [Console] "
 # The host's setout 2 in save 2 and setout 3 in save 1 (tools/host-sim/README.md).
 TRAPS_2 = [(307, 2), (308, 2), (309, 10)]
 AMMO = [(10, 99), (11, 99), (12, 50)]

@@ -20,6 +20,11 @@ constexpr const char* kNotStarted = "The plug-in takes commands once the save is
 // A run of dropped or turned-away commands ends once none has come for this long.
 constexpr std::chrono::seconds kQuietRun{5};
 
+// Status lines tell the player's own commands from those of "send" programs.
+const char* FromWhom(const QueuedCommand& command) {
+    return command.origin != 0 ? " (from another program)" : "";
+}
+
 }  // namespace
 
 CommandQueue::CommandQueue(asio::io_context& context, const ConsoleOptions& options,
@@ -135,45 +140,43 @@ void CommandQueue::Pump() {
     }
     auto outgoing = std::make_shared<QueuedCommand>(std::move(*next));
     ++flights_;
-    plugin_.Write(
-        outgoing, [this, outgoing, started = pacer_.Started()](const asio::error_code& error) {
-            if (error) {
-                const char* origin = outgoing->origin != 0 ? " (from another program)" : "";
-                Status("Could not send " + EscapeText(outgoing->wire) + origin + ": " +
-                       error.message());
-                pacer_.WriteFailed();
-                if (const auto session = SessionOf(outgoing->origin)) {
-                    session->Post(JsonText({{"ok", false}, {"error", error.message()}}));
-                    session->Finish();
-                }
-                Pump();
-                return;
-            }
-            if (started) {
-                Announce(*outgoing);
-                ArmAnswerTimer();
-                return;
-            }
-            if (pacer_.Started()) {
-                // The first report came while this was being written: OnReport has announced it
-                // and started its session's window, which must not be stopped now.
-                return;
-            }
-            // Before its first report the plug-in takes nothing: this one is announced once that
-            // report has come (OnReport). Its program waits for it as long as the player would.
-            const auto found = senders_.find(outgoing->origin);
-            if (const auto session = found != senders_.end() ? found->second.lock() : nullptr) {
-                session->Post(JsonText({{"waiting", kNotStarted}}));
-                session->OnTheWire();
-            }
-        });
+    plugin_.Write(outgoing,
+                  [this, outgoing, started = pacer_.Started()](const asio::error_code& error) {
+                      if (error) {
+                          Status("Could not send " + EscapeText(outgoing->wire) +
+                                 FromWhom(*outgoing) + ": " + error.message());
+                          pacer_.WriteFailed();
+                          if (const auto session = SessionOf(outgoing->origin)) {
+                              session->Post(JsonText({{"ok", false}, {"error", error.message()}}));
+                              session->Finish();
+                          }
+                          Pump();
+                          return;
+                      }
+                      if (started) {
+                          Announce(*outgoing);
+                          ArmAnswerTimer();
+                          return;
+                      }
+                      if (pacer_.Started()) {
+                          // The first report came while this was being written: OnReport has
+                          // announced it and started its session's window, which must not be
+                          // stopped now.
+                          return;
+                      }
+                      // Before its first report the plug-in takes nothing: this one is announced
+                      // once that report has come (OnReport). Its program waits for it as long as
+                      // the player would.
+                      if (const auto session = WaitingSession(outgoing->origin)) {
+                          session->Post(JsonText({{"waiting", kNotStarted}}));
+                          session->OnTheWire();
+                      }
+                  });
 }
 
 void CommandQueue::Announce(const QueuedCommand& command) {
-    const char* origin = command.origin != 0 ? " (from another program)" : "";
-    Status("Sent: " + EscapeText(command.wire) + origin);
-    const auto found = senders_.find(command.origin);
-    if (const auto session = found != senders_.end() ? found->second.lock() : nullptr) {
+    Status("Sent: " + EscapeText(command.wire) + FromWhom(command));
+    if (const auto session = WaitingSession(command.origin)) {
         session->Post(JsonText({{"ok", true}, {"sent", command.wire}}));
         watchers_.push_back(session);
         session->Sent(options_.sendWindow);
@@ -202,6 +205,11 @@ void CommandQueue::FlightOver(const QueuedCommand& command) {
             session->Answered();
         }
     }
+}
+
+std::shared_ptr<ControlSession> CommandQueue::WaitingSession(std::uint64_t origin) const {
+    const auto found = senders_.find(origin);
+    return found != senders_.end() ? found->second.lock() : nullptr;
 }
 
 std::shared_ptr<ControlSession> CommandQueue::SessionOf(std::uint64_t origin) {

@@ -49,6 +49,9 @@ class CommandQueue {
     /// A command from another program that still waits for a plug-in that has not started.
     void HeldTooLong(std::uint64_t id);
     void FlightOver(const QueuedCommand& command);
+    /// The session of a command, which keeps waiting for what becomes of it.
+    std::shared_ptr<ControlSession> WaitingSession(std::uint64_t origin) const;
+    /// The session of a command, which hears no more of it after this.
     std::shared_ptr<ControlSession> SessionOf(std::uint64_t origin);
 
     const ConsoleOptions& options_;

@@ -45,7 +45,7 @@ std::string Quoted(std::string_view text) {
 
 // Only plain decimal numbers: the plug-in would read "abc" as setout 0 and "5x" as 5, which is
 // never what was meant. The value is the plug-in's own reading of the word.
-std::string CheckSetoutNumber(std::string_view word, std::string_view verb = "set") {
+std::string CheckSetoutNumber(std::string_view word, std::string_view verb) {
     std::string_view digits = word;
     if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
         digits.remove_prefix(1);
@@ -74,13 +74,10 @@ Command FullForm(std::string_view line, const std::vector<std::string_view>& wor
     if (parsed.kind == ConsoleCommandKind::None) {
         return Refuse("set needs a setout number from 0 to 79");
     }
-    if (parsed.kind == ConsoleCommandKind::Set) {
-        if (std::string problem = CheckSetoutNumber(words[2]); !problem.empty()) {
-            return Refuse(std::move(problem));
-        }
-    }
-    if (parsed.kind == ConsoleCommandKind::Preview && !parsed.current) {
-        if (std::string problem = CheckSetoutNumber(words[2], "preview"); !problem.empty()) {
+    const bool set = parsed.kind == ConsoleCommandKind::Set;
+    if (set || (parsed.kind == ConsoleCommandKind::Preview && !parsed.current)) {
+        if (std::string problem = CheckSetoutNumber(words[2], set ? "set" : "preview");
+            !problem.empty()) {
             return Refuse(std::move(problem));
         }
     }
@@ -125,9 +122,9 @@ Command ShortForm(const std::vector<std::string_view>& words) {
 }  // namespace
 
 // The plug-in separates words at blanks only; a run of blanks is one separator.
-std::vector<std::string_view> SplitWords(std::string_view text, std::size_t most) {
+std::vector<std::string_view> SplitWords(std::string_view text) {
     std::vector<std::string_view> words;
-    while (words.size() < most) {
+    for (;;) {
         const std::size_t start = text.find_first_not_of(' ');
         if (start == std::string_view::npos) {
             break;

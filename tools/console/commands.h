@@ -25,8 +25,8 @@ struct Command {
 };
 
 /// The words of a command as the plug-in splits them (at blanks only, a run of blanks being one
-/// separator), at most `most` of them.
-std::vector<std::string_view> SplitWords(std::string_view text, std::size_t most = SIZE_MAX);
+/// separator).
+std::vector<std::string_view> SplitWords(std::string_view text);
 
 /// Reads one typed line (its line end, if any, included or not). Short forms are expanded ("set 5"
 /// becomes "pantrix set 5"); the full form is sent as typed. A setout number outside 0 to 79, a

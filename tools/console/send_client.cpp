@@ -14,12 +14,6 @@ namespace {
 
 using asio::ip::tcp;
 
-// The console closes the connection after its window for reports, a command waits for the wire
-// behind a bounded number of others, and one held for a plug-in that is still loading is given up
-// before this; it only guards against a console that hangs. A command already on its way to such
-// a plug-in is waited for without a limit, as the console says.
-constexpr std::chrono::seconds kDeadline = kSendDeadline;
-
 std::optional<nlohmann::json> ParseObject(const std::string& line) {
     nlohmann::json value = nlohmann::json::parse(line, nullptr, false);
     if (value.is_discarded() || !value.is_object()) {
@@ -112,7 +106,11 @@ int RunSend(std::uint16_t controlPort, const std::string& command, bool json,
         asio::async_write(socket, asio::buffer(request),
                           [&](const asio::error_code&, std::size_t) { readLine(); });
     });
-    deadline.expires_after(kDeadline);
+    // The console closes the connection after its window for reports, a command waits for the
+    // wire behind a bounded number of others, and one held for a plug-in that is still loading is
+    // given up before this; it only guards against a console that hangs. A command already on its
+    // way to such a plug-in is waited for without a limit, as the console says.
+    deadline.expires_after(kSendDeadline);
     deadline.async_wait([&](const asio::error_code& error) {
         if (!error) {
             timedOut = true;

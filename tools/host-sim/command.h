@@ -81,7 +81,7 @@ struct Key {
 };
 
 // The stand-in gamepad library in the game's folder: pad `index` connected with these buttons (the
-// library's bits) and triggers, or not connected; or, with no index, how often it was read.
+// library's bits) and triggers, or not connected.
 struct SetPad {
     std::uint32_t index = 0;
     bool connected = false;
@@ -89,6 +89,7 @@ struct SetPad {
     std::uint8_t leftTrigger = 0;
     std::uint8_t rightTrigger = 0;
 };
+// How often the stand-in gamepad library was read.
 struct PadReads {};
 
 // What to break on purpose, and how. Links are nulled (or put back with Repair); regions are freed,

@@ -42,11 +42,6 @@ constexpr std::size_t kTailWordsChanged = 3;
 
 using Totals = std::map<std::uint32_t, std::int64_t>;
 
-struct Placed {
-    std::uint32_t entry;
-    Item item;
-};
-
 struct Layout {
     const char* name;
     bool noStock;
@@ -213,15 +208,7 @@ void Explorer::Arrange(const Layout& layout) {
             game_.SetStorage(j, Item{1000 + j, 1});
         }
     }
-    for (const Placed& p : layout.setout) {
-        game_.SetSetoutItem(kSetout, p.entry, p.item);
-    }
-    for (const Placed& p : layout.carried) {
-        game_.SetCarried(p.entry, p.item);
-    }
-    for (const Placed& p : layout.storage) {
-        game_.SetStorage(p.entry, p.item);
-    }
+    Place(game_, kSetout, layout.setout, layout.carried, layout.storage);
 
     testing_loader::Reset();
     virtual_os::Reset();

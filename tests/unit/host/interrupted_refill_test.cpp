@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -90,6 +91,20 @@ Part PartOf(const SimGame& game, pantrix::Address address) {
     }
     return address >= game.LiveTail() && address < game.LiveTail() + map::kTailSize ? kTail
                                                                                     : kCarried;
+}
+
+// A carried items write of Arrange's refill with storage: the storage and two carried entries are
+// written before it.
+constexpr std::size_t kCarriedWrite = 6;
+
+// Write kCarriedWrite fails and the storage stays read-only from then on, so the carried items can
+// be taken back but the storage cannot.
+std::function<bool(std::size_t, pantrix::Address)> CarriedWriteFailsThenStorage(
+    const SimGame& game) {
+    return [&game](std::size_t number, pantrix::Address address) {
+        return number == kCarriedWrite ||
+               (number > kCarriedWrite && PartOf(game, address) == kStorage);
+    };
 }
 
 // How the failure lasts: only the chosen write fails, or it and every write after it (the page
@@ -207,7 +222,7 @@ TEST_F(GameTest, RestoreWaitsForThePageToComeBack) {
     int pauses = 0;
     virtual_os::OnSleep([&](std::chrono::milliseconds) { ++pauses; });
     watched.failWrite = [&](std::size_t number, pantrix::Address) {
-        return number >= 6 && pauses < 3;
+        return number >= kCarriedWrite && pauses < 3;
     };
     pantrix::UseMemory(watched);
 
@@ -230,9 +245,7 @@ TEST_F(GameTest, APendingTakeBackIsDroppedWhenTheSaveMoves) {
     Arrange(game_, false);
     const Parts before = Read(game_);
     WatchedMemory watched(game_.Image());
-    watched.failWrite = [&](std::size_t number, pantrix::Address address) {
-        return number == 6 || (number > 6 && PartOf(game_, address) == kStorage);
-    };
+    watched.failWrite = CarriedWriteFailsThenStorage(game_);
     pantrix::UseMemory(watched);
 
     pantrix::Refill();
@@ -260,9 +273,7 @@ TEST_F(GameTest, APendingTakeBackWaitsWhileTheChainIsBroken) {
     Arrange(game_, false);
     const Parts before = Read(game_);
     WatchedMemory watched(game_.Image());
-    watched.failWrite = [&](std::size_t number, pantrix::Address address) {
-        return number == 6 || (number > 6 && PartOf(game_, address) == kStorage);
-    };
+    watched.failWrite = CarriedWriteFailsThenStorage(game_);
     pantrix::UseMemory(watched);
     pantrix::Refill();
     ASSERT_TRUE(pantrix::TakeBackPending());

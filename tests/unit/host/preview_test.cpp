@@ -34,11 +34,6 @@ std::string CaseName(const testing::TestParamInfo<Case>& test) {
     return test.param.name;
 }
 
-struct Placed {
-    std::uint32_t at;
-    Item item;
-};
-
 // Every byte the simulated game has mapped, so that a look that wrote anything is seen.
 std::vector<std::vector<std::uint8_t>> AllBytes(const SimGame& game) {
     pantrix::MemoryImage& image = const_cast<SimGame&>(game).Image();
@@ -53,18 +48,6 @@ class Looks : public GameTest {
     void SetUp() override {
         GameTest::SetUp();
         pantrix::g_currentSetout = 7;
-    }
-    void Place(std::uint32_t setout, const std::vector<Placed>& setoutItems,
-               const std::vector<Placed>& carried, const std::vector<Placed>& storage) {
-        for (const Placed& p : setoutItems) {
-            game_.SetSetoutItem(setout, p.at, p.item);
-        }
-        for (const Placed& p : carried) {
-            game_.SetCarried(p.at, p.item);
-        }
-        for (const Placed& p : storage) {
-            game_.SetStorage(p.at, p.item);
-        }
     }
     // Runs the look and checks that nothing of the game, the current setout or the files moved.
     std::vector<std::string> LookedAt(const std::function<void()>& look) {
@@ -82,12 +65,12 @@ class Looks : public GameTest {
 
 TEST_F(Looks, ListReportsNamedSetoutsInOrderAndMarksTheCurrentOne) {
     game_.SetSetoutName(0, "Hunting kit");
-    Place(0, {{0, {A, 5}}, {3, {B, 7}}}, {}, {});
-    Place(3, {{0, {A, 9}}}, {}, {});  // items but no name: an unused setout
+    Place(game_, 0, {{0, {A, 5}}, {3, {B, 7}}}, {}, {});
+    Place(game_, 3, {{0, {A, 9}}}, {}, {});  // items but no name: an unused setout
     // Bytes the console shows escaped travel as they are.
     game_.SetSetoutName(7, "\x1b[31mred\xE2\x80\xAE");
     game_.SetSetoutName(79, "Last");
-    Place(79, {{39, {D, 1}}}, {}, {});
+    Place(game_, 79, {{39, {D, 1}}}, {}, {});
 
     EXPECT_THAT(
         LookedAt(pantrix::ListSetouts),
@@ -155,7 +138,7 @@ class PreviewTable : public Looks, public testing::WithParamInterface<PreviewCas
         const PreviewCase& c = GetParam();
         pantrix::g_settings.NoStock = c.noStock;
         game_.SetSetoutName(2, "Traps");
-        Place(2, c.setoutItems, c.carried, c.storage);
+        Place(game_, 2, c.setoutItems, c.carried, c.storage);
         if (c.scene) {
             c.scene(game_);
         }
@@ -366,7 +349,7 @@ class PreviewAnswers : public Looks, public testing::WithParamInterface<AnswerCa
 TEST_P(PreviewAnswers, SayWhyThereIsNothingToPreview) {
     const AnswerCase& c = GetParam();
     game_.SetSetoutName(2, "Traps");
-    Place(4, {{0, {A, 5}}}, {}, {});  // items, but no name
+    Place(game_, 4, {{0, {A, 5}}}, {}, {});  // items, but no name
     c.scene(game_);
     EXPECT_THAT(LookedAt([&c] { pantrix::PreviewRefill(c.setout); }), ElementsAreArray(c.lines));
 }

@@ -1,8 +1,11 @@
 // A simulated game installed as the loaded slot, with the recording loader, the virtual OS, a
-// pending take-back and the undo record reset.
+// pending take-back and the undo record reset; and a way to lay out items in it.
 #pragma once
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
 
 #include "config/last_setout.h"
 #include "config/settings.h"
@@ -13,6 +16,25 @@
 #include "recording_loader.h"
 #include "sim_game.h"
 #include "virtual_os.h"
+
+struct Placed {
+    std::uint32_t at;
+    sim_game::Item item;
+};
+
+inline void Place(sim_game::SimGame& game, std::uint32_t setout,
+                  const std::vector<Placed>& setoutItems, const std::vector<Placed>& carried,
+                  const std::vector<Placed>& storage) {
+    for (const Placed& p : setoutItems) {
+        game.SetSetoutItem(setout, p.at, p.item);
+    }
+    for (const Placed& p : carried) {
+        game.SetCarried(p.at, p.item);
+    }
+    for (const Placed& p : storage) {
+        game.SetStorage(p.at, p.item);
+    }
+}
 
 class GameTest : public testing::Test {
   protected:

@@ -21,11 +21,6 @@ namespace map = pantrix::host_map;
 
 constexpr std::uint32_t A = 101, B = 102, C = 103, D = 104, E = 105;
 
-struct Placed {
-    std::uint32_t at;
-    Item item;
-};
-
 std::vector<Item> Spread(const std::vector<Placed>& placed, std::size_t size) {
     std::vector<Item> items(size);
     for (const Placed& p : placed) {
@@ -95,15 +90,7 @@ TEST_P(RefillTable, SettlesStorageThenWritesTheSetout) {
     pantrix::g_currentSetout = c.setout;
     const auto n = static_cast<std::uint32_t>(c.setout);
     game_.SetSetoutName(n, c.setoutName);
-    for (const Placed& p : c.setoutItems) {
-        game_.SetSetoutItem(n, p.at, p.item);
-    }
-    for (const Placed& p : c.carried) {
-        game_.SetCarried(p.at, p.item);
-    }
-    for (const Placed& p : c.storage) {
-        game_.SetStorage(p.at, p.item);
-    }
+    Place(game_, n, c.setoutItems, c.carried, c.storage);
     MarkUntouchedBytes();
     game_.SetSetoutTail(n, Pattern(static_cast<std::uint8_t>(n), map::kTailSize));
     const std::vector<std::uint8_t> liveTailBefore = Pattern(0xA5, map::kTailSize);
