@@ -1,7 +1,6 @@
 #include "host/slot_follow.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "host/detect.h"
