@@ -151,7 +151,7 @@ template <class Setup>
 void BM_Preview(benchmark::State& state) {
     auto setup = std::make_unique<Setup>();
     for (auto _ : state) {
-        pantrix::PreviewRefill(pantrix::g_currentSetout);
+        pantrix::PreviewRefill(pantrix::g_currentSetout, true);
         NextSetout();
     }
 }

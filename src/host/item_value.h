@@ -28,4 +28,10 @@ constexpr bool IsFree(ItemValue item) {
     return item.count == 0;
 }
 
+// Whether the entry counts as an item of its id: an id without items, or items without an id, do
+// not.
+constexpr bool IsItem(ItemValue item) {
+    return item.id != 0 && item.count != 0;
+}
+
 }  // namespace pantrix

@@ -16,6 +16,7 @@
 #include "host/refill_plan.h"
 #include "host/refill_read.h"
 #include "host/supply_point_check.h"
+#include "host/take_back.h"
 #include "link/console_link.h"
 #include "platform/host_memory.h"
 
@@ -57,8 +58,14 @@ std::vector<ItemChange> ItemChanges(const Snapshot& snapshot, const RefillPlan& 
     std::vector<ItemChange> items;
     items.reserve(2 * kCarriedCount);
     for (std::uint32_t i = 0; i < kCarriedCount; ++i) {
-        ItemOf(items, plan.carried[i].id).carriedAfter += plan.carried[i].count;
-        ItemOf(items, snapshot.carried[i].id).carriedNow += snapshot.carried[i].count;
+        // An entry without an id, or with no items, holds no item, as the refill sees it.
+        for (const auto& [entry, total] :
+             {std::pair{plan.carried[i], &ItemChange::carriedAfter},
+              std::pair{snapshot.carried[i], &ItemChange::carriedNow}}) {
+            if (IsItem(entry)) {
+                ItemOf(items, entry.id).*total += entry.count;
+            }
+        }
     }
     // Storage changes only for items whose carried total changes.
     std::erase_if(items,
@@ -111,10 +118,17 @@ std::string ItemText(const ItemChange& item, bool settle, StorageVerdict& verdic
     return text + ")";
 }
 
-std::string RuleText(SupplyPointVerdict verdict) {
-    switch (verdict) {
+// The first refusal the refill would give now, in its words, or that it would run.
+std::string RefillVerdict(bool playing, bool writable) {
+    if (!playing) {
+        return "a refill would be skipped here: player not in a playable stage";
+    }
+    if (TakeBackPending()) {
+        return "a refill would be refused here: the last refill is still being taken back";
+    }
+    switch (CheckSupplyPoint()) {
         case SupplyPointVerdict::Allowed:
-            return "a refill is allowed here";
+            break;
         case SupplyPointVerdict::TooFar:
             return "a refill would be refused here: too far away from supply point";
         case SupplyPointVerdict::StageUnreadable:
@@ -122,7 +136,10 @@ std::string RuleText(SupplyPointVerdict verdict) {
         case SupplyPointVerdict::PositionUnreadable:
             return "a refill would be skipped here: player position not readable";
     }
-    return {};
+    if (!writable) {
+        return "a refill would be skipped here: save data not writable";
+    }
+    return "a refill is allowed here";
 }
 
 std::string StorageText(bool settle, const StorageVerdict& verdict) {
@@ -160,9 +177,11 @@ void ListSetouts() {
         }
         std::int64_t entries = 0;
         std::int64_t items = 0;
+        // Counted as the refill gives them.
         for (const ItemValue& entry : snapshot.setout) {
-            entries += entry.id != 0 ? 1 : 0;
-            items += entry.id != 0 ? entry.count : 0;
+            const ItemValue given = GivenBySetout(entry);
+            entries += IsItem(given) ? 1 : 0;
+            items += given.count;
         }
         reports.push_back("[Pantrix] " + SetoutLabel(setout) + " [" + snapshot.name + "] " +
                           Counted(entries, "entry", "entries") + ", " +
@@ -176,15 +195,16 @@ void ListSetouts() {
            ", current " + SetoutLabel(g_currentSetout));
 }
 
-void PreviewRefill(std::int32_t setout) {
+void PreviewRefill(std::int32_t setout, bool playing) {
     if (!IsSetoutNumber(setout)) {
         Report("[Pantrix] Setout " + std::to_string(setout) + " does not exist, preview skipped");
         return;
     }
+    HostMemory& memory = Memory();
     const bool settle = !g_settings.NoStock;
     static Snapshot snapshot;  // kept off the worker's stack
-    const std::optional<RefillAddresses> at = ResolveRefillAddresses(Memory(), setout);
-    if (!at || !ReadSnapshot(Memory(), *at, settle, snapshot)) {
+    const std::optional<RefillAddresses> at = ResolveRefillAddresses(memory, setout);
+    if (!at || !ReadSnapshot(memory, *at, settle, snapshot)) {
         Report("[Pantrix] Save data not readable, preview skipped");
         return;
     }
@@ -211,7 +231,8 @@ void PreviewRefill(std::int32_t setout) {
             (k % kPreviewItemsPerReport == 0 ? " " : ", ") + ItemText(items[k], settle, verdict);
     }
     Report(std::move(report));
-    Report(label + " done: " + StorageText(settle, verdict) + "; " + RuleText(CheckSupplyPoint()));
+    Report(label + " done: " + StorageText(settle, verdict) + "; " +
+           RefillVerdict(playing, RefillWritable(memory, *at, settle)));
 }
 
 }  // namespace pantrix

@@ -8,15 +8,18 @@
 
 namespace pantrix {
 
-// One report per setout with a name ("[Pantrix] Set5 [Hunting kit] 12 entries, 143 items", with
-// " (current)" on the current one), then "[Pantrix] 4 setouts, current Set5". A save that cannot
-// be read gives only "[Pantrix] Save data not readable, list skipped".
+// One report per setout with a name ("[Pantrix] Set5 [Hunting kit] 12 entries, 143 items": the
+// entries and items a refill from it would give, with " (current)" on the current one), then
+// "[Pantrix] 4 setouts, current Set5". A save that cannot be read gives only
+// "[Pantrix] Save data not readable, list skipped".
 void ListSetouts();
 
 // What a refill from `setout` would do now, worked out with the refill's own reads and storage
 // plan: the item changes in reports of at most kPreviewItemsPerReport items each, then the closing
-// "[Pantrix] Preview SetN done: ..." with the storage verdict and the supply point rule's.
-void PreviewRefill(std::int32_t setout);
+// "[Pantrix] Preview SetN done: ..." with the storage verdict and whether the refill would run:
+// the first refusal it would give now, in its words. `playing`: the player is in a playable stage
+// of this save, which a refill needs.
+void PreviewRefill(std::int32_t setout, bool playing);
 
 inline constexpr std::size_t kPreviewItemsPerReport = 8;
 

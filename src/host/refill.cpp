@@ -27,10 +27,6 @@ namespace {
 
 using namespace host_map;
 
-bool ReadableAndWritable(HostMemory& memory, Address address, std::size_t size) {
-    return memory.Readable(address, size) && memory.Writable(address, size);
-}
-
 // Everything but the final pause.
 void RefillSetout(HostMemory& memory, std::int32_t setout) {
     if (TakeBackPending()) {
@@ -51,9 +47,7 @@ void RefillSetout(HostMemory& memory, std::int32_t setout) {
         Report("[Pantrix] Save data not readable, refill skipped");
         return;
     }
-    if (!ReadableAndWritable(memory, at->carried, kCarriedBytes) ||
-        (settle && !ReadableAndWritable(memory, at->storage, kStorageBytes)) ||
-        !ReadableAndWritable(memory, at->liveTail, kTailSize)) {
+    if (!RefillWritable(memory, *at, settle)) {
         Report("[Pantrix] Save data not writable, refill skipped");
         return;
     }
@@ -70,18 +64,22 @@ void RefillSetout(HostMemory& memory, std::int32_t setout) {
 
     RefillPlan plan;
     PlanRefill(snapshot, settle, plan);
-    // From here on the last refill is this one, landed or not.
-    ForgetUndo();
     Journal& journal = g_refillJournal;
     journal.count = 0;
     journal.storage = settle ? at->storage : 0;
     Writer writer{memory, journal};
     if (!WriteRefill(writer, *at, snapshot, plan, settle)) {
+        // The last refill is this one, though it did not land: nothing is left to undo.
+        ForgetUndo();
         TakeBack(memory, writer.stopped, false, at->slotRecord);
         return;
     }
     LogPlanLines(plan);
-    KeepForUndo(journal, at->slotRecord, setout, snapshot.name);
+    // A refill that found everything as the setout has it (a key held, the same setout again)
+    // wrote nothing: the last refill that changed something stays the one to undo.
+    if (journal.count > 0) {
+        KeepForUndo(journal, at->slotRecord, setout, snapshot.name);
+    }
     Report("[Pantrix] Pantrix form Set" + std::to_string(setout) + " [" + snapshot.name + "]");
 }
 

@@ -8,24 +8,20 @@
 #include "host/storage_settlement.h"
 
 namespace pantrix {
-namespace {
 
 using namespace host_map;
 
-// What the setout's entry gives the carried entry: a whole item or nothing.
-ItemValue Given(ItemValue asked) {
+ItemValue GivenBySetout(ItemValue asked) {
     if (asked.id == 0 || asked.count <= 0) {
         return ItemValue{};
     }
     return ItemValue{asked.id, std::min(asked.count, kCountCap)};
 }
 
-}  // namespace
-
 void PlanRefill(const Snapshot& snapshot, bool settle, RefillPlan& plan) {
     plan.lineCount = 0;
     for (std::uint32_t i = 0; i < kCarriedCount; ++i) {
-        plan.carried[i] = Given(snapshot.setout[i]);
+        plan.carried[i] = GivenBySetout(snapshot.setout[i]);
     }
     if (!settle) {
         return;
@@ -38,7 +34,7 @@ void PlanRefill(const Snapshot& snapshot, bool settle, RefillPlan& plan) {
         if (plan.carried[i].id != 0) {
             balances.Add(plan.carried[i].id, -std::int64_t{plan.carried[i].count});
         }
-        if (snapshot.carried[i].id != 0 && snapshot.carried[i].count != 0) {
+        if (IsItem(snapshot.carried[i])) {
             balances.Add(snapshot.carried[i].id, snapshot.carried[i].count);
         }
     }

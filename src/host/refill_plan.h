@@ -28,6 +28,10 @@ struct RefillPlan {
     std::array<PlanLine, 2 * host_map::kCarriedCount> lines;
 };
 
+// What a setout entry gives the carried entry at its place: its id and count, capped at kCountCap,
+// or nothing for an entry without an id or with fewer than one item.
+ItemValue GivenBySetout(ItemValue asked);
+
 // Carried entries take the setout's; with `settle`, storage takes back what was carried beyond the
 // setout and gives what it asks for beyond that, each count within 0..9999. An entry that would
 // keep an id with no items, or a count without an id, is planned empty.

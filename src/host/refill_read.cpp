@@ -32,6 +32,14 @@ std::optional<RefillAddresses> ResolveRefillAddresses(HostMemory& memory, std::i
                            g_hostAddresses.LiveTail};
 }
 
+bool RefillWritable(HostMemory& memory, const RefillAddresses& at, bool settle) {
+    const auto both = [&memory](Address address, std::size_t size) {
+        return memory.Readable(address, size) && memory.Writable(address, size);
+    };
+    return both(at.carried, kCarriedBytes) && (!settle || both(at.storage, kStorageBytes)) &&
+           both(at.liveTail, kTailSize);
+}
+
 Address SetoutAddress(std::int32_t setout) {
     return g_hostAddresses.Setouts + static_cast<std::uint64_t>(setout) * kSetoutStride;
 }

@@ -40,6 +40,10 @@ std::optional<RefillAddresses> ResolveRefillAddresses(HostMemory& memory, std::i
 // Where setout `setout` starts, in the save data the last resolution found.
 Address SetoutAddress(std::int32_t setout);
 
+// Whether every range a refill writes (the carried items, storage when it settles, the live
+// trailing block) can be read and written now.
+bool RefillWritable(HostMemory& memory, const RefillAddresses& at, bool settle);
+
 // False when any part is not readable; storage is read only when `withStorage`.
 bool ReadSnapshot(HostMemory& memory, const RefillAddresses& at, bool withStorage,
                   Snapshot& snapshot);

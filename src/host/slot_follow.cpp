@@ -1,7 +1,6 @@
 #include "host/slot_follow.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "host/detect.h"
@@ -20,25 +19,30 @@ namespace {
 
 enum class InPlay { Ready, NotReadable, NotPlaying };
 
-// False from a switch until the player is found in a playable stage of the new save; start-up
-// found them in the first one.
-bool g_playerFound = true;
-
-InPlay FollowSwitch() {
+// Points the cached addresses at the save in play: the slot whose counter advanced last. False
+// when that save's data chain cannot be read.
+bool FollowSaveInPlay() {
     WatchSaveSlots();
-    HostMemory& memory = Memory();
-    if (const std::optional<std::uint32_t> slot = SwitchedSlot(g_hostAddresses.SaveSlot)) {
-        ContinueTakeBack();  // the last try on the save it was written to
-        if (!UseSaveSlot(memory, *slot)) {
-            return InPlay::NotReadable;
-        }
-        g_playerFound = false;
-        ContinueTakeBack();  // still pending: dropped, its slot record is not the one in play
+    const std::uint32_t slot = SlotInPlay(g_hostAddresses.SaveSlot);
+    if (slot == g_hostAddresses.SaveSlot) {
+        return true;
     }
-    if (!g_playerFound) {
-        g_playerFound = PlayerInPlayableStage(memory);
+    // The player switched to another save.
+    ContinueTakeBack();  // the last try on the save it was written to
+    if (!UseSaveSlot(Memory(), slot)) {
+        return false;
     }
-    return g_playerFound ? InPlay::Ready : InPlay::NotPlaying;
+    ContinueTakeBack();  // still pending: dropped, its slot record is not the one in play
+    return true;
+}
+
+// A refill or an undo writes only while the player is in a playable stage of the save in play:
+// at the title screen, or while a stage loads, the save data may hold a save nobody plays.
+InPlay ReadyToWrite() {
+    if (!FollowSaveInPlay()) {
+        return InPlay::NotReadable;
+    }
+    return PlayerInPlayableStage(Memory()) ? InPlay::Ready : InPlay::NotPlaying;
 }
 
 // A refill or an undo that does not run still reports why and pauses as one that does.
@@ -57,19 +61,19 @@ bool Skipped(InPlay inPlay, const char* run) {
 }  // namespace
 
 void RefillInPlay() {
-    if (!Skipped(FollowSwitch(), "refill")) {
+    if (!Skipped(ReadyToWrite(), "refill")) {
         Refill();
     }
 }
 
 void UndoInPlay() {
-    if (!Skipped(FollowSwitch(), "undo")) {
+    if (!Skipped(ReadyToWrite(), "undo")) {
         Undo();
     }
 }
 
 void ListInPlay() {
-    if (FollowSwitch() == InPlay::NotReadable) {
+    if (!FollowSaveInPlay()) {
         Report("[Pantrix] Save data not readable, list skipped");
         return;
     }
@@ -77,24 +81,23 @@ void ListInPlay() {
 }
 
 void PreviewInPlay(std::int32_t setout) {
-    if (FollowSwitch() == InPlay::NotReadable) {
+    if (!FollowSaveInPlay()) {
         Report("[Pantrix] Save data not readable, preview skipped");
         return;
     }
-    PreviewRefill(setout);
+    PreviewRefill(setout, PlayerInPlayableStage(Memory()));
 }
 
 void ContinueTakeBackInPlay() {
     if (!TakeBackPending()) {
         return;
     }
-    FollowSwitch();
+    FollowSaveInPlay();
     ContinueTakeBack();
 }
 
 void ResetSaveInPlay() {
     ResetSlotWatch();
-    g_playerFound = true;
 }
 
 }  // namespace pantrix

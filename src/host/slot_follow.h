@@ -1,15 +1,15 @@
-// The refill, its undo and a pending take-back, each on the save being played: when the activity
-// counters show that the player has switched to another save slot, that slot is taken first.
+// The refill, its undo, the read-only looks and a pending take-back, each on the save being
+// played: the slot whose activity counter advanced last. When that is not the cached slot, the
+// player has switched saves and that slot is taken first.
 #pragma once
 
 #include <cstdint>
 
 namespace pantrix {
 
-// Refill() on the save in play. After a switch: "[Pantrix] Loaded Save Slot <i>", the slot's
-// addresses, and the player and stage tests, which must pass before anything is written there
-// (otherwise one "refill skipped" line and the refill's pause). No counter advancing, or the
-// cached slot's: the cached slot, as before.
+// Refill() on the save in play. After a switch: "[Pantrix] Loaded Save Slot <i>" and the slot's
+// addresses. Before every refill the detection's player and stage tests run there and must pass
+// before anything is written (otherwise one "refill skipped" line and the refill's pause).
 void RefillInPlay();
 
 // Undo() likewise. The undo record stays with the slot record it was made on, so after a switch
@@ -17,7 +17,8 @@ void RefillInPlay();
 void UndoInPlay();
 
 // The read-only looks (ListSetouts, PreviewRefill) at the save in play: after a switch they read
-// the new save, as the refill would; they need no player there.
+// the new save, as the refill would. They need no player there; the preview says whether the
+// refill would run.
 void ListInPlay();
 void PreviewInPlay(std::int32_t setout);
 
@@ -25,7 +26,7 @@ void PreviewInPlay(std::int32_t setout);
 // save the player has left gets one last try there and is then dropped with its line.
 void ContinueTakeBackInPlay();
 
-// Forgets the counters' readings and any switch in progress (tests start from a clean state).
+// Forgets the counters' readings (tests start from a clean state).
 void ResetSaveInPlay();
 
 }  // namespace pantrix

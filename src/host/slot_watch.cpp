@@ -1,21 +1,17 @@
 #include "host/slot_watch.h"
 
 #include <array>
-#include <chrono>
+#include <optional>
 
 #include "game/memory_map.h"
 #include "host/detect.h"
 #include "host/host_addresses.h"
 #include "platform/host_memory.h"
-#include "platform/os.h"
 
 namespace pantrix {
 namespace {
 
 using namespace host_map;
-
-// The detection's own window.
-constexpr auto kActiveWindow = std::chrono::milliseconds(2000);
 
 // Where each load went last time it succeeded after a check: the anchor, the save data link and
 // the three counters.
@@ -26,7 +22,10 @@ struct SlotWatch {
     Address saveData = 0;  // where the readings were taken
     bool haveReadings = false;
     std::array<std::uint32_t, kSlotCount> counters{};
-    std::array<std::optional<os::Clock::time_point>, kSlotCount> advancedAt{};
+    // Looks are numbered from 1; a slot's entry is the look that last saw its counter advance, 0
+    // while none has. The order of the looks is all that matters, so no clock is read.
+    std::uint64_t looks = 0;
+    std::array<std::uint64_t, kSlotCount> advancedAt{};
 };
 
 SlotWatch g_watch;
@@ -84,12 +83,11 @@ void WatchSaveSlots() {
         g_watch.haveReadings = false;
         return;
     }
+    ++g_watch.looks;
     if (g_watch.haveReadings && *saveData == g_watch.saveData) {
-        std::optional<os::Clock::time_point> now;
         for (std::uint32_t slot = 0; slot < kSlotCount; ++slot) {
             if (CounterAdvanced(g_watch.counters[slot], counters[slot])) {
-                now = now ? now : os::Now();
-                g_watch.advancedAt[slot] = now;
+                g_watch.advancedAt[slot] = g_watch.looks;
             }
         }
     }
@@ -98,21 +96,18 @@ void WatchSaveSlots() {
     g_watch.haveReadings = true;
 }
 
-std::optional<std::uint32_t> SwitchedSlot(std::uint32_t cached) {
-    const os::Clock::time_point now = os::Now();
-    const auto recent = [&](std::uint32_t slot) {
-        return slot < kSlotCount && g_watch.advancedAt[slot] &&
-               now - *g_watch.advancedAt[slot] <= kActiveWindow;
-    };
-    if (recent(cached)) {
-        return std::nullopt;
-    }
+std::uint32_t SlotInPlay(std::uint32_t cached) {
+    // The cached slot keeps its place against a slot that advanced at the same look: a switch is
+    // only another counter moving on after the cached one stopped.
+    std::uint32_t inPlay = cached;
+    std::uint64_t latest = cached < kSlotCount ? g_watch.advancedAt[cached] : 0;
     for (std::uint32_t slot = 0; slot < kSlotCount; ++slot) {
-        if (recent(slot)) {
-            return slot;
+        if (g_watch.advancedAt[slot] > latest) {
+            inPlay = slot;
+            latest = g_watch.advancedAt[slot];
         }
     }
-    return std::nullopt;
+    return inPlay;
 }
 
 void ResetSlotWatch() {

@@ -1,19 +1,23 @@
 """One game whose player goes to another save and back: the refill key and a console command each
-refill the save being played, and leave every other save byte for byte as it was. One host start
-(about a minute and a half)."""
+refill the save being played (the one the game last moved on, also right after the switch and
+after a pause), and leave every other save byte for byte as it was; at the title screen nothing is
+written. One host start (about a minute and a half)."""
 
 import time
 import unittest
 
 from live_steps import (CMD, END, FIRST_READY, READY, form, id_counts, is_refill_report, padded,
-                        plugin_texts, slot_line, wait_for_reports)
+                        plugin_texts, slot_line, wait_for_line, wait_for_reports)
 from pantrix_e2e import Game
 
 # The host's setout 2 in save 2 and setout 3 in save 1 (tools/host-sim/README.md).
 TRAPS_2 = [(307, 2), (308, 2), (309, 10)]
 AMMO = [(10, 99), (11, 99), (12, 50)]
-# Long enough for the save left behind to count as not played (2 s without its counter moving).
-SWITCH_SECONDS = 3
+NOT_PLAYING = "[Pantrix] Player not in a playable stage, refill skipped"
+# Play on the new save this long before the key: the save left behind moved on only a moment ago.
+SWITCH_SECONDS = 1
+# A pause in a menu after the switch: no save moves on, the save in play stays the one played last.
+PAUSE_SECONDS = 3
 
 
 def slot_and_refill_lines(game, after):
@@ -41,7 +45,8 @@ class SaveSwitch(unittest.TestCase):
         self.assertEqual(game.log_texts()[ready - 1], slot_line(1))
         save0, save1 = self.record(0), self.record(1)
 
-        # The player goes to save 2: End refills save 2 from its own setout 2.
+        # The player goes to save 2 and presses End a second later: End refills save 2 from its
+        # own setout 2.
         game.cmd("slot 2")
         time.sleep(SWITCH_SECONDS)
         mark = len(game.log_lines())
@@ -54,9 +59,11 @@ class SaveSwitch(unittest.TestCase):
         self.assertEqual(self.record(0), save0, "save 0 changed")
         save2 = self.record(2)
 
-        # Back to save 1: a console command refills save 1.
+        # Back to save 1, then a pause in which no save moves on: a console command refills save 1.
         game.cmd("slot 1")
         time.sleep(SWITCH_SECONDS)
+        game.cmd("slot none")
+        time.sleep(PAUSE_SECONDS)
         mark = len(game.log_lines())
         game.console_send(b"pantrix set 3")
         self.assertEqual(wait_for_reports(game, mark, 1), [form(3, "Ammo")])
@@ -67,6 +74,16 @@ class SaveSwitch(unittest.TestCase):
         self.assertEqual(self.carried(), padded(AMMO, 40))
         self.assertEqual(self.record(2), save2, "save 2 changed")
         self.assertEqual(self.record(0), save0, "save 0 changed")
+        save1 = self.record(1)
+
+        # Back at the title screen: End writes nothing and says why.
+        game.cmd("player absent")
+        mark = len(game.log_lines())
+        game.cmd(f"key tap {END}")
+        wait_for_line(game, NOT_PLAYING, mark)
+        time.sleep(1)
+        self.assertEqual(slot_and_refill_lines(game, mark), [])
+        self.assertEqual([self.record(slot) for slot in range(3)], [save0, save1, save2])
         self.assertEqual(game.quit(), 0)
 
 

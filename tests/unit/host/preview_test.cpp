@@ -3,10 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <ostream>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -17,7 +19,9 @@
 #include "game/memory_map.h"
 #include "host/preview.h"
 #include "host/refill.h"
+#include "host/slot_follow.h"
 #include "refill_fixture.h"
+#include "watched_memory.h"
 
 namespace {
 
@@ -47,6 +51,7 @@ class Looks : public GameTest {
   protected:
     void SetUp() override {
         GameTest::SetUp();
+        pantrix::ResetSaveInPlay();
         pantrix::g_currentSetout = 7;
     }
     // Runs the look and checks that nothing of the game, the current setout or the files moved.
@@ -65,7 +70,8 @@ class Looks : public GameTest {
 
 TEST_F(Looks, ListReportsNamedSetoutsInOrderAndMarksTheCurrentOne) {
     game_.SetSetoutName(0, "Hunting kit");
-    Place(game_, 0, {{0, {A, 5}}, {3, {B, 7}}}, {}, {});
+    // An entry without an id, or with no items, is no item, as the refill gives it.
+    Place(game_, 0, {{0, {A, 5}}, {3, {B, 7}}, {5, {C, 0}}, {6, {0, 4}}}, {}, {});
     Place(game_, 3, {{0, {A, 9}}}, {}, {});  // items but no name: an unused setout
     // Bytes the console shows escaped travel as they are.
     game_.SetSetoutName(7, "\x1b[31mred\xE2\x80\xAE");
@@ -146,59 +152,7 @@ class PreviewTable : public Looks, public testing::WithParamInterface<PreviewCas
 };
 
 TEST_P(PreviewTable, ReportsWhatARefillWouldDoAndChangesNothing) {
-    EXPECT_THAT(LookedAt([] { pantrix::PreviewRefill(2); }), ElementsAreArray(GetParam().lines));
-}
-
-// Item totals: carried, and storage over all its entries.
-struct Totals {
-    std::map<std::uint32_t, std::int64_t> carried;
-    std::map<std::uint32_t, std::int64_t> storage;
-};
-
-Totals TotalsOf(const SimGame& game) {
-    Totals totals;
-    for (const Item& item : game.AllCarried()) {
-        totals.carried[item.id] += item.count;
-    }
-    for (const Item& item : game.AllStorage()) {
-        totals.storage[item.id] += item.count;
-    }
-    return totals;
-}
-
-TEST_P(PreviewTable, TheRefillAfterwardsDoesWhatThePreviewSaid) {
-    const Totals before = TotalsOf(game_);
-    pantrix::PreviewRefill(2);
-    const std::vector<std::string> preview = testing_loader::Texts();
-    Totals expected = before;
-    const std::regex item(R"(item (\d+) (-?\d+) -> (-?\d+)(?: \(storage (-?\d+) -> (-?\d+))?)");
-    for (const std::string& line : preview) {
-        for (auto it = std::sregex_iterator(line.begin(), line.end(), item);
-             it != std::sregex_iterator(); ++it) {
-            const auto id = static_cast<std::uint32_t>(std::stoul((*it)[1]));
-            EXPECT_EQ(before.carried.contains(id) ? before.carried.at(id) : 0,
-                      std::stoll((*it)[2]));
-            expected.carried[id] = std::stoll((*it)[3]);
-            if ((*it)[4].matched) {
-                EXPECT_EQ(before.storage.contains(id) ? before.storage.at(id) : 0,
-                          std::stoll((*it)[4]));
-                expected.storage[id] = std::stoll((*it)[5]);
-            }
-        }
-    }
-    const bool refused = !preview.back().ends_with(kAllowed);
-
-    pantrix::g_currentSetout = 2;
-    pantrix::Refill();
-
-    const Totals after = TotalsOf(game_);
-    const auto nonZero = [](std::map<std::uint32_t, std::int64_t> totals) {
-        std::erase_if(totals, [](const auto& entry) { return entry.second == 0; });
-        return totals;
-    };
-    const Totals& wanted = refused ? before : expected;
-    EXPECT_EQ(nonZero(after.carried), nonZero(wanted.carried));
-    EXPECT_EQ(nonZero(after.storage), nonZero(wanted.storage));
+    EXPECT_THAT(LookedAt([] { pantrix::PreviewInPlay(2); }), ElementsAreArray(GetParam().lines));
 }
 
 const auto kFarFromCamp = [](SimGame& game) {
@@ -285,15 +239,40 @@ INSTANTIATE_TEST_SUITE_P(
             false,
             kAtCamp,
             {Items("item 101 2 -> 5 (storage 0 -> 0: 3 short)"), Done("storage short for 1 item")}},
-        PreviewCase{"StageNotReadable",
+        PreviewCase{"EntriesWithoutAnIdOrItems",
+                    {{0, {0, 5}}, {1, {A, 0}}, {2, {B, 3}}},
+                    {{0, {0, 5}}, {1, {C, 0}}},
+                    {{0, {0, 7}}, {1, {B, 10}}},
+                    false,
+                    nullptr,
+                    {Items("item 102 0 -> 3 (storage 10 -> 7)"), Done("storage has enough")}},
+        PreviewCase{"TitleScreen",
+                    {{0, {A, 5}}},
                     {},
-                    {},
-                    {},
+                    {{0, {A, 40}}},
                     false,
                     [](SimGame& game) { game.SetPlayerObject(0); },
-                    {Items("no item changes"),
+                    {Items("item 101 0 -> 5 (storage 40 -> 35)"),
                      Done("storage has enough",
-                          "a refill would be skipped here: current stage not readable")}}),
+                          "a refill would be skipped here: player not in a playable stage")}},
+        PreviewCase{"LoadingAStage",
+                    {{0, {A, 5}}},
+                    {},
+                    {{0, {A, 40}}},
+                    false,
+                    [](SimGame& game) { game.SetStage(50); },
+                    {Items("item 101 0 -> 5 (storage 40 -> 35)"),
+                     Done("storage has enough",
+                          "a refill would be skipped here: player not in a playable stage")}},
+        PreviewCase{"SaveDataReadOnly",
+                    {{0, {A, 5}}},
+                    {},
+                    {{0, {A, 40}}},
+                    false,
+                    [](SimGame& game) { game.Image().SetWritable(sim_game::kSaveData, false); },
+                    {Items("item 101 0 -> 5 (storage 40 -> 35)"),
+                     Done("storage has enough",
+                          "a refill would be skipped here: save data not writable")}}),
     CaseName<PreviewCase>);
 
 TEST_F(Looks, ALongPreviewComesInReportsOfAtMostEightItems) {
@@ -302,7 +281,7 @@ TEST_F(Looks, ALongPreviewComesInReportsOfAtMostEightItems) {
         game_.SetSetoutItem(2, i, Item{200 + i, 1});
     }
     pantrix::g_settings.NoStock = true;
-    const std::vector<std::string> lines = LookedAt([] { pantrix::PreviewRefill(2); });
+    const std::vector<std::string> lines = LookedAt([] { pantrix::PreviewRefill(2, true); });
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(
         lines[0],
@@ -326,7 +305,7 @@ TEST_F(Looks, PreviewOfTheWidestChangeStaysBounded) {
         game_.SetSetoutItem(2, i, Item{4000000000u + i, 2147483647});
         game_.SetCarried(i, Item{4100000000u + i, 2147483647});
     }
-    const std::vector<std::string> lines = LookedAt([] { pantrix::PreviewRefill(2); });
+    const std::vector<std::string> lines = LookedAt([] { pantrix::PreviewRefill(2, true); });
     EXPECT_EQ(lines.size(), 80 / pantrix::kPreviewItemsPerReport + 1);
     for (const std::string& line : lines) {
         EXPECT_LE(line.size(), 1000u) << line;
@@ -351,7 +330,7 @@ TEST_P(PreviewAnswers, SayWhyThereIsNothingToPreview) {
     game_.SetSetoutName(2, "Traps");
     Place(game_, 4, {{0, {A, 5}}}, {}, {});  // items, but no name
     c.scene(game_);
-    EXPECT_THAT(LookedAt([&c] { pantrix::PreviewRefill(c.setout); }), ElementsAreArray(c.lines));
+    EXPECT_THAT(LookedAt([&c] { pantrix::PreviewInPlay(c.setout); }), ElementsAreArray(c.lines));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -374,6 +353,218 @@ TEST_F(Looks, ListOfAnUnreadableSaveIsOneLine) {
     game_.Image().Unmap(sim_game::kSaveData);
     EXPECT_THAT(LookedAt(pantrix::ListSetouts),
                 ElementsAre("[Pantrix] Save data not readable, list skipped"));
+}
+
+// --- Preview, then refill ------------------------------------------------------------------------
+
+// Item totals by id: carried, and storage over all its entries. Entries without an id are no item.
+struct Totals {
+    std::map<std::uint32_t, std::int64_t> carried;
+    std::map<std::uint32_t, std::int64_t> storage;
+    friend bool operator==(const Totals&, const Totals&) = default;
+};
+
+void PrintTo(const Totals& totals, std::ostream* out) {
+    for (const auto* part : {&totals.carried, &totals.storage}) {
+        *out << (part == &totals.carried ? "carried" : "; storage");
+        for (const auto& [id, count] : *part) {
+            *out << " " << id << ":" << count;
+        }
+    }
+}
+
+Totals TotalsOf(const SimGame& game) {
+    Totals totals;
+    const auto add = [](std::map<std::uint32_t, std::int64_t>& to, const Item& item) {
+        if (item.id != 0 && item.count != 0) {
+            to[item.id] += item.count;
+        }
+    };
+    for (const Item& item : game.AllCarried()) {
+        add(totals.carried, item);
+    }
+    for (const Item& item : game.AllStorage()) {
+        add(totals.storage, item);
+    }
+    return totals;
+}
+
+// The totals the preview's item lines promise, each "now" checked against `before`.
+Totals Promised(const std::vector<std::string>& preview, const Totals& before) {
+    Totals promised = before;
+    const auto now = [](const std::map<std::uint32_t, std::int64_t>& totals, std::uint32_t id) {
+        return totals.contains(id) ? totals.at(id) : 0;
+    };
+    const std::regex item(R"(item (\d+) (-?\d+) -> (-?\d+)(?: \(storage (-?\d+) -> (-?\d+))?)");
+    for (const std::string& line : preview) {
+        for (auto it = std::sregex_iterator(line.begin(), line.end(), item);
+             it != std::sregex_iterator(); ++it) {
+            const auto id = static_cast<std::uint32_t>(std::stoul((*it)[1]));
+            EXPECT_NE(id, 0u) << line;
+            EXPECT_EQ(now(before.carried, id), std::stoll((*it)[2])) << line;
+            promised.carried[id] = std::stoll((*it)[3]);
+            if ((*it)[4].matched) {
+                EXPECT_EQ(now(before.storage, id), std::stoll((*it)[4])) << line;
+                promised.storage[id] = std::stoll((*it)[5]);
+            }
+        }
+    }
+    for (auto* part : {&promised.carried, &promised.storage}) {
+        std::erase_if(*part, [](const auto& entry) { return entry.second == 0; });
+    }
+    return promised;
+}
+
+// A refusal as the preview words it ("a refill would be skipped here: player not in a playable
+// stage") begins the refill's own line ("[Pantrix] Player not in a playable stage, ...").
+std::string RefillLineOf(const std::string& verdict) {
+    std::string reason = verdict.substr(verdict.find(": ") + 2);
+    reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
+    return "[Pantrix] " + reason;
+}
+
+// One random layout of setout 2, the carried items and storage: a few ids that recur across
+// entries, entries without an id or without items, counts at and past 9999, storage sometimes full;
+// NoStock sometimes; and a place where the refill may be refused.
+class RandomLayout {
+  public:
+    explicit RandomLayout(std::uint32_t seed) : random_(seed) {}
+
+    void LayOut(SimGame& game) {
+        pantrix::g_settings.NoStock = Chance(25);
+        game.SetSetoutName(2, "Traps");
+        for (std::uint32_t i = 0; i < map::kCarriedCount; ++i) {
+            game.SetSetoutItem(2, i, Chance(50) ? Entry(true) : Item{});
+            game.SetCarried(i, Chance(50) ? Entry(false) : Item{});
+        }
+        const bool full = Chance(20);
+        for (std::uint32_t j = 0; j < map::kStorageCount; ++j) {
+            Item item{};
+            if (full) {
+                item = Chance(10) ? Entry(false) : Item{2000 + j, Count(false)};
+                item.count = item.count == 0 ? 1 : item.count;
+            } else if (j < 60 && Chance(30)) {
+                item = Entry(false);
+            }
+            game.SetStorage(j, item);
+        }
+        pantrix::g_supplyPointList = nullptr;
+        game.SetPlayerObject(sim_game::kPlayerObject);
+        game.SetStage(100);
+        game.SetPosition(0, 0, 0);
+        game.Image().SetWritable(sim_game::kSaveData, true);
+        switch (Pick(10)) {
+            case 0:  // far from the camp
+                pantrix::g_supplyPointList =
+                    nlohmann::json::parse(R"({"stg150Camp": [[0, 0, 900]]})");
+                game.SetStage(150);
+                break;
+            case 1:  // at the title screen
+                game.SetPlayerObject(0);
+                break;
+            case 2:
+                game.Image().SetWritable(sim_game::kSaveData, false);
+                break;
+            default:  // at a camp, or in a stage without the rule
+                pantrix::g_supplyPointList =
+                    nlohmann::json::parse(R"({"stg150Camp": [[0, 0, 100]]})");
+                game.SetStage(Chance(50) ? 150 : 100);
+                break;
+        }
+    }
+
+  private:
+    bool Chance(std::uint32_t percent) { return Pick(100) < percent; }
+    std::uint32_t Pick(std::uint32_t n) {
+        return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(random_);
+    }
+    std::int32_t Count(bool setout) {
+        const std::uint32_t kind = Pick(20);
+        if (kind < 2) {
+            return 0;
+        }
+        if (kind < 5) {
+            return static_cast<std::int32_t>(9990 + Pick(10));
+        }
+        if (kind < 6 && setout) {  // past what a refill gives
+            return static_cast<std::int32_t>(10000 + Pick(5000));
+        }
+        return static_cast<std::int32_t>(1 + Pick(kind < 8 ? 500 : 20));
+    }
+    Item Entry(bool setout) {
+        const std::uint32_t id = Chance(10) ? 0 : A + Pick(6);
+        return Item{id, Count(setout)};
+    }
+
+    std::mt19937 random_;
+};
+
+// Whatever the layout, the refill right after a preview gives exactly what the preview printed:
+// each item's carried and storage totals as it said, every other item as it was, and a refusal in
+// the refill's words wherever it said one would come.
+// The three parts a refill writes, whole.
+std::vector<std::uint8_t> RefillParts(SimGame& game) {
+    std::vector<std::uint8_t> bytes =
+        game.Image().PeekBytes(game.StorageEntry(0), map::kStorageBytes);
+    for (const auto& part : {game.Image().PeekBytes(game.CarriedEntry(0), map::kCarriedBytes),
+                             game.Image().PeekBytes(game.LiveTail(), map::kTailSize)}) {
+        bytes.insert(bytes.end(), part.begin(), part.end());
+    }
+    return bytes;
+}
+
+TEST_F(Looks, ARefillAfterAPreviewDoesWhatThePreviewSaid) {
+    for (std::uint32_t seed = 1; seed <= 400 && !HasFailure(); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RandomLayout(seed).LayOut(game_);
+        const Totals before = TotalsOf(game_);
+        const std::vector<std::uint8_t> bytesBefore = RefillParts(game_);
+
+        testing_loader::ClearLines();
+        pantrix::PreviewInPlay(2);
+        const std::vector<std::string> preview = testing_loader::Texts();
+        ASSERT_FALSE(preview.empty());
+        const Totals promised = Promised(preview, before);
+        const std::string verdict = preview.back().substr(preview.back().rfind("; ") + 2);
+
+        testing_loader::ClearLines();
+        pantrix::g_currentSetout = 2;
+        pantrix::RefillInPlay();
+        const std::vector<std::string> refill = testing_loader::Texts();
+        pantrix::g_currentSetout = 7;
+        ASSERT_FALSE(refill.empty());
+
+        if (verdict == kAllowed) {
+            EXPECT_EQ(refill.back(), "[Pantrix] Pantrix form Set2 [Traps]");
+            EXPECT_EQ(TotalsOf(game_), promised);
+        } else {
+            EXPECT_TRUE(refill.front().starts_with(RefillLineOf(verdict)))
+                << verdict << " / " << refill.front();
+            EXPECT_TRUE(RefillParts(game_) == bytesBefore) << "a refused refill changed memory";
+        }
+    }
+}
+
+// A refill cut off and not yet taken back: the preview says the refill would be refused for it.
+TEST_F(Looks, APreviewWhileATakeBackIsPendingSaysTheRefillWouldWait) {
+    game_.SetSetoutName(2, "Traps");
+    Place(game_, 2, {{0, {A, 5}}}, {{1, {B, 4}}}, {{0, {A, 40}}});
+    sim_game::WatchedMemory watched(game_.Image());
+    // The first store lands, then storage stays closed: the take-back outlasts its half second.
+    watched.failWrite = [](std::size_t number, pantrix::Address) { return number >= 2; };
+    pantrix::UseMemory(watched);
+    pantrix::g_currentSetout = 2;
+    pantrix::Refill();
+    ASSERT_TRUE(pantrix::TakeBackPending());
+    pantrix::g_currentSetout = 7;
+    virtual_os::ClearEvents();
+
+    const std::vector<std::string> lines = LookedAt([] { pantrix::PreviewInPlay(2); });
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(),
+              Done("storage has enough",
+                   "a refill would be refused here: the last refill is still being taken back"));
+    pantrix::UseMemory(game_.Image());
 }
 
 }  // namespace

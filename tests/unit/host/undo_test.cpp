@@ -136,6 +136,15 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {kLanded, "[Pantrix] Undo refused: the items changed since the refill"},
                  Ends::AsAfterTheGamesChange},
+        // A refill that changed nothing leaves the one before it to undo.
+        UndoCase{"TheSameRefillAgain",
+                 [](SimGame&, WatchedMemory&) {
+                     pantrix::Refill();
+                     pantrix::Refill();
+                     pantrix::Undo();
+                 },
+                 {kLanded, kLanded, kUndone},
+                 Ends::AsBeforeTheRefill},
         UndoCase{"NothingYet",
                  [](SimGame&, WatchedMemory&) { pantrix::Undo(); },
                  {kNothing},

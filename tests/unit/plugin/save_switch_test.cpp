@@ -36,12 +36,24 @@ using sim_game::SimGame;
 namespace map = pantrix::host_map;
 
 constexpr std::int32_t kRefillKey = 35;
+constexpr std::int32_t kDefaultKey = 36;
 constexpr std::int32_t kUndoKey = 8;
-constexpr std::uint32_t kTitleScreen = 50;  // not a playable stage
+constexpr std::uint32_t kLoadingStage = 50;  // not a playable stage
 
 // One thing the player does. Play: the listed slots' counters advance at every sleep for `ms`.
 struct Step {
-    enum Kind { Play, Key, Command, UndoKey, BlockSlot0, UnblockSlot0, Stage } kind;
+    enum Kind {
+        Play,
+        Key,
+        HoldKey,
+        DefaultKey,
+        Command,
+        UndoKey,
+        BlockSlot0,
+        UnblockSlot0,
+        Stage,
+        NoPlayer
+    } kind;
     std::set<std::uint32_t> slots = {};
     int ms = 0;
     std::string text = {};  // the command
@@ -52,7 +64,14 @@ Step Play(std::set<std::uint32_t> slots, int ms) {
     return {Step::Play, std::move(slots), ms};
 }
 const Step kKey{Step::Key};
+// The refill key held down for `ms`, the counters going on as before.
+Step HoldKey(int ms) {
+    return {Step::HoldKey, {}, ms};
+}
+const Step kHome{Step::DefaultKey};
 const Step kUndo{Step::UndoKey};
+// Back at the title screen: no player object.
+const Step kTitleScreen{Step::NoPlayer};
 // From the third write on, no write into save 0 succeeds.
 const Step kBlockSlot0{Step::BlockSlot0};
 const Step kUnblockSlot0{Step::UnblockSlot0};
@@ -65,6 +84,9 @@ Step StageNow(std::uint32_t stage) {
 
 std::string Loaded(std::uint32_t slot) {
     return "[Pantrix] Loaded Save Slot " + std::to_string(slot);
+}
+std::string NotPlaying(const char* run) {
+    return std::string("[Pantrix] Player not in a playable stage, ") + run + " skipped";
 }
 std::string Refilled(std::uint32_t slot, int setout = 5) {
     return "[Pantrix] Pantrix form Set" + std::to_string(setout) + " [Save" + std::to_string(slot) +
@@ -99,6 +121,7 @@ class SaveSwitch : public testing::TestWithParam<SwitchCase> {
         pantrix::g_settings = pantrix::Settings();
         pantrix::g_settings.LimitRange = false;
         pantrix::g_settings.KeyPantrixUndo = kUndoKey;
+        pantrix::g_settings.DefaultSetout = 5;
         pantrix::g_currentSetout = 5;
         pantrix::g_consoleLink = pantrix::ConsoleLink();
         pantrix::ResetTakeBack();
@@ -181,14 +204,19 @@ class SaveSwitch : public testing::TestWithParam<SwitchCase> {
         switch (step.kind) {
             case Step::Play: {
                 advancing_ = step.slots;
-                const auto end = virtual_os::Elapsed() + std::chrono::milliseconds(step.ms);
-                while (virtual_os::Elapsed() < end) {
-                    pantrix::WorkerPass();
-                }
+                PlayFor(step.ms);
                 return;
             }
+            case Step::HoldKey:
+                virtual_os::SetKeyState(kRefillKey, 0x8000);
+                PlayFor(step.ms);
+                virtual_os::SetKeyState(kRefillKey, 0);
+                return;
             case Step::Key:
                 virtual_os::QueueKeyStates(kRefillKey, {0x8000});
+                break;
+            case Step::DefaultKey:
+                virtual_os::QueueKeyStates(kDefaultKey, {0x8000});
                 break;
             case Step::UndoKey:
                 virtual_os::QueueKeyStates(kUndoKey, {0x8000});
@@ -205,8 +233,18 @@ class SaveSwitch : public testing::TestWithParam<SwitchCase> {
             case Step::Stage:
                 game_.SetStage(step.stage);
                 return;
+            case Step::NoPlayer:
+                game_.SetPlayerObject(0);
+                return;
         }
         pantrix::WorkerPass();
+    }
+
+    void PlayFor(int ms) {
+        const auto end = virtual_os::Elapsed() + std::chrono::milliseconds(ms);
+        while (virtual_os::Elapsed() < end) {
+            pantrix::WorkerPass();
+        }
     }
 
     std::filesystem::path folder_;
@@ -277,11 +315,36 @@ INSTANTIATE_TEST_SUITE_P(
                    {2},
                    {2},
                    {Loaded(2), Refilled(2), Refilled(2)}},
-        SwitchCase{"no_slot_advancing_cached_slot_used",
+        // The save in play is the one whose counter advanced last, however long ago.
+        SwitchCase{"pause_after_a_short_play_on_another_save",
                    {Play({0}, 1000), Play({1}, 500), Play({}, 3000), kKey},
+                   {1},
+                   {1},
+                   {Loaded(1), Refilled(1)}},
+        SwitchCase{"pause_of_3_s_after_the_switch",
+                   {Play({0}, 3000), Play({2}, 4000), Play({}, 3000), kKey},
+                   {2},
+                   {2},
+                   {Loaded(2), Refilled(2)}},
+        SwitchCase{"end_1_s_after_the_switch",
+                   {Play({0}, 3000), Play({1}, 1000), kKey},
+                   {1},
+                   {1},
+                   {Loaded(1), Refilled(1)}},
+        SwitchCase{"no_slot_advanced_since_start_up_cached_slot_used",
+                   {Play({}, 3000), kKey},
                    {0},
                    {0},
                    {Refilled(0)}},
+        // Every way to write checks for a player in a playable stage first, switch or not.
+        SwitchCase{
+            "title_screen_writes_nothing",
+            {Play({0}, 1000), kKey, kTitleScreen, Play({}, 3000), kKey, kHome,
+             Command("pantrix set 5"), kUndo},
+            {0},
+            {0},
+            {Refilled(0), NotPlaying("refill"), NotPlaying("refill"),
+             "[Pantrix] [Console] change setout to 5", NotPlaying("refill"), NotPlaying("undo")}},
         SwitchCase{"switch_while_a_take_back_is_pending_drops_it",
                    {Play({0}, 1000), kBlockSlot0, kKey, Play({1}, 3000), kKey},
                    {0, 1},
@@ -291,8 +354,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "storage left changed",
                     Refilled(1)}},
         SwitchCase{"take_back_finished_on_the_old_save_before_the_switch",
-                   {Play({0}, 1000), kBlockSlot0, kKey, Play({1}, 1000), kUnblockSlot0,
-                    Play({1}, 2000), kKey},
+                   {Play({0}, 1000), kBlockSlot0, kKey, Play({0}, 1000), kUnblockSlot0,
+                    Play({0}, 500), Play({1}, 3000), kKey},
                    {1},
                    {1},
                    {"[Pantrix] Storage could not be written, refill stopped, memory is back as it "
@@ -310,6 +373,21 @@ INSTANTIATE_TEST_SUITE_P(
                    {0},
                    {0},
                    {Refilled(0), Loaded(1), "[Pantrix] Nothing to undo"}},
+        // A refill that finds nothing to change leaves the one before it to undo.
+        SwitchCase{"undo_after_the_refill_key_held_600_ms",
+                   {Play({0}, 1000), kKey, HoldKey(600), kUndo},
+                   {},
+                   {},
+                   {Refilled(0), Refilled(0), Refilled(0), Refilled(0),
+                    "[Pantrix] Undo: back to before the refill from Set5 [Save0 Set5]"}},
+        SwitchCase{"undo_after_the_same_set_twice",
+                   {Play({0}, 1000), Command("pantrix set 5"), Command("pantrix set 5"),
+                    Command("pantrix undo")},
+                   {},
+                   {},
+                   {"[Pantrix] [Console] change setout to 5", Refilled(0),
+                    "[Pantrix] [Console] change setout to 5", Refilled(0),
+                    "[Pantrix] Undo: back to before the refill from Set5 [Save0 Set5]"}},
         SwitchCase{
             "undo_back_on_the_save_it_was_made_on",
             {Play({0}, 1000), kKey, Play({1}, 3000), Play({0}, 3000), kUndo},
@@ -323,7 +401,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {Refilled(0), Loaded(1), "[Pantrix] Nothing to undo", Loaded(0),
                     "[Pantrix] Undo: back to before the refill from Set5 [Save0 Set5]"}},
         SwitchCase{"player_not_in_a_playable_stage_on_the_new_save",
-                   {Play({0}, 1000), StageNow(kTitleScreen), Play({1}, 3000), kKey, kKey},
+                   {Play({0}, 1000), StageNow(kLoadingStage), Play({1}, 3000), kKey, kKey},
                    {},
                    {},
                    {Loaded(1), "[Pantrix] Player not in a playable stage, refill skipped",
