@@ -58,6 +58,7 @@ void RefillSetout(HostMemory& memory, std::int32_t setout) {
         return;
     }
 
+    const SaveMark save = MarkSave(memory, at->slotRecord);
     Snapshot snapshot;
     if (!ReadSnapshot(memory, *at, settle, snapshot)) {
         Report("[Pantrix] Save data not readable, refill skipped");
@@ -74,10 +75,11 @@ void RefillSetout(HostMemory& memory, std::int32_t setout) {
     ForgetUndo();
     Journal& journal = g_refillJournal;
     journal.count = 0;
+    journal.carried = at->carried;
     journal.storage = settle ? at->storage : 0;
     Writer writer{memory, journal};
     if (!WriteRefill(writer, *at, snapshot, plan, settle)) {
-        TakeBack(memory, writer.stopped, false, at->slotRecord);
+        TakeBack(memory, writer.stopped, false, save);
         return;
     }
     LogPlanLines(plan);

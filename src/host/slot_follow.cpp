@@ -28,12 +28,11 @@ InPlay FollowSwitch() {
     WatchSaveSlots();
     HostMemory& memory = Memory();
     if (const std::optional<std::uint32_t> slot = SwitchedSlot(g_hostAddresses.SaveSlot)) {
-        ContinueTakeBack();  // the last try on the save it was written to
+        EndTakeBack();  // the player has left the save it was written to: nothing more goes there
         if (!UseSaveSlot(memory, *slot)) {
             return InPlay::NotReadable;
         }
         g_playerFound = false;
-        ContinueTakeBack();  // still pending: dropped, its slot record is not the one in play
     }
     if (!g_playerFound) {
         g_playerFound = PlayerInPlayableStage(memory);
