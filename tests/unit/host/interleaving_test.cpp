@@ -678,6 +678,8 @@ TEST_F(Interleavings, EveryCarriedEntryChangedWhenTheLastStoreIsCutOff) {
 
 // The refill cut off at its last store, taken back at once or (the save read-only until the refill
 // has ended) on the passes after it: one move of every kind at every access of the take-back.
+// And with the player using one of every carried item at the cut, so that the take-back repairs
+// entries and settles leftovers: the save loaded again at every access of it.
 TEST_F(Interleavings, EveryScheduleOfOneGameMoveDuringATakeBackKeepsEveryItem) {
     Explorer explorer(game_);
     for (const Layout& layout : Layouts()) {
@@ -685,17 +687,27 @@ TEST_F(Interleavings, EveryScheduleOfOneGameMoveDuringATakeBackKeepsEveryItem) {
         const std::size_t last = explorer.LastRefillStore();
         const ScheduledMove cut{last, Move::TailWord, Target::ThisAccess};
         const ScheduledMove locked{last, Move::UnwritableLong, Target::ThisAccess};
-        for (const std::vector<ScheduledMove>& base :
-             {std::vector<ScheduledMove>{cut}, std::vector<ScheduledMove>{cut, locked}}) {
-            Note(explorer.Run(layout, base));
+        const ScheduledMove used{last, Move::UseEveryCarried, Target::ThisAccess};
+        struct Base {
+            std::vector<ScheduledMove> moves;
+            bool pending;  // the take-back starts only on the first pass
+            std::vector<Move> then;
+        };
+        std::vector<Move> every;
+        for (int move = 0; move < kMoveCount; ++move) {
+            every.push_back(static_cast<Move>(move));
+        }
+        for (const Base& base : {Base{{cut}, false, every}, Base{{cut, locked}, true, every},
+                                 Base{{cut, used}, false, {Move::Reload}}}) {
+            Note(explorer.Run(layout, base.moves));
             // Before the first pass a pending take-back only fails to write, try after try.
-            const std::size_t from = base.size() == 1 ? last + 1 : explorer.FirstPass();
+            const std::size_t from = base.pending ? explorer.FirstPass() : last + 1;
             const std::size_t accesses = explorer.Accesses();
             for (std::size_t at = from; at <= accesses; ++at) {
                 // The game changing the entry the take-back is about to put back.
-                for (int move = 0; move < kMoveCount; ++move) {
-                    std::vector<ScheduledMove> moves = base;
-                    moves.push_back({at, static_cast<Move>(move), Target::ThisAccess});
+                for (const Move move : base.then) {
+                    std::vector<ScheduledMove> moves = base.moves;
+                    moves.push_back({at, move, Target::ThisAccess});
                     Note(explorer.Run(layout, moves));
                 }
             }
