@@ -52,6 +52,7 @@ void RefillSetout(HostMemory& memory, std::int32_t setout) {
         return;
     }
 
+    const SaveMark save = MarkSave(memory, at->slotRecord);
     Snapshot snapshot;
     if (!ReadSnapshot(memory, *at, settle, snapshot)) {
         Report("[Pantrix] Save data not readable, refill skipped");
@@ -66,12 +67,13 @@ void RefillSetout(HostMemory& memory, std::int32_t setout) {
     PlanRefill(snapshot, settle, plan);
     Journal& journal = g_refillJournal;
     journal.count = 0;
+    journal.carried = at->carried;
     journal.storage = settle ? at->storage : 0;
     Writer writer{memory, journal};
     if (!WriteRefill(writer, *at, snapshot, plan, settle)) {
         // The last refill is this one, though it did not land: nothing is left to undo.
         ForgetUndo();
-        TakeBack(memory, writer.stopped, false, at->slotRecord);
+        TakeBack(memory, writer.stopped, false, save);
         return;
     }
     LogPlanLines(plan);

@@ -40,6 +40,7 @@ inline constexpr std::size_t kMaxJournalRecords =
 struct Journal {
     std::array<JournalRecord, kMaxJournalRecords> records;
     std::size_t count = 0;
+    Address carried = 0;  // the first carried entry
     Address storage = 0;  // where storage lies, 0 when the run did not settle storage
 
     bool Full() const { return count == records.size(); }
@@ -49,6 +50,7 @@ struct Journal {
     void CopyFrom(const Journal& other) {
         std::copy_n(other.records.begin(), other.count, records.begin());
         count = other.count;
+        carried = other.carried;
         storage = other.storage;
     }
 };

@@ -1,5 +1,6 @@
 #include "host/refill_leftovers.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -12,11 +13,41 @@ namespace {
 
 using namespace host_map;
 
-// A storage the game keeps changing is read again this many times per try.
+// An entry or a storage the game keeps changing is read again this many times per try.
 constexpr int kSettleTries = 16;
 
 bool AddItem(BalanceTable& made, ItemValue item, std::int64_t sign) {
     return item.id == 0 || item.count == 0 || made.Add(item.id, sign * item.count);
+}
+
+// One entry settled against what it holds now; false when it could not be read or written, or kept
+// changing.
+bool SettleInEntry(HostMemory& memory, Address entry, BalanceTable& made, bool addedOnly,
+                   StoreEntry store) {
+    for (int tries = 0; tries < kSettleTries; ++tries) {
+        ItemValue read;
+        if (!ReadEntries(memory, entry, 1, &read)) {
+            return false;
+        }
+        const std::int64_t* amount = IsFree(read) ? nullptr : made.Find(read.id);
+        if (amount == nullptr || *amount == 0 || (addedOnly && *amount < 0)) {
+            return true;
+        }
+        ItemValue wanted = read;
+        FitInto(wanted, read.id, -*amount);
+        if (wanted == read) {
+            return true;
+        }
+        const Exchange outcome = store(memory, entry, PackEntry(read), PackEntry(wanted)).outcome;
+        if (outcome == Exchange::Failed) {
+            return false;
+        }
+        if (outcome == Exchange::Swapped) {
+            AddMade(made, read, wanted);  // an id already in the table
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -25,7 +56,23 @@ bool AddMade(BalanceTable& made, ItemValue before, ItemValue written) {
     return AddItem(made, written, 1) && AddItem(made, before, -1);
 }
 
-bool SettleMade(HostMemory& memory, Address storage, BalanceTable& made) {
+bool SettleInEntries(HostMemory& memory, std::span<const Address> entries, BalanceTable& made,
+                     bool addedOnly, StoreEntry store) {
+    const auto settles = [&](const BalanceTable::Entry& left) {
+        return left.id != 0 && (addedOnly ? left.amount > 0 : left.amount != 0);
+    };
+    if (std::none_of(made.Entries().begin(), made.Entries().end(), settles)) {
+        return true;  // nothing to read
+    }
+    for (const Address entry : entries) {
+        if (!SettleInEntry(memory, entry, made, addedOnly, store)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SettleMade(HostMemory& memory, Address storage, BalanceTable& made, StoreEntry store) {
     for (int tries = 0; tries < kSettleTries; ++tries) {
         std::array<ItemValue, kStorageCount> read;
         if (!ReadEntries(memory, storage, kStorageCount, read.data())) {
@@ -42,11 +89,9 @@ bool SettleMade(HostMemory& memory, Address storage, BalanceTable& made) {
             if (wanted[j] == read[j]) {
                 continue;
             }
-            const Exchange outcome =
-                memory
-                    .CompareExchangeU64(storage + j * sizeof(ItemEntry), PackEntry(read[j]),
-                                        PackEntry(wanted[j]))
-                    .outcome;
+            const Exchange outcome = store(memory, storage + j * sizeof(ItemEntry),
+                                           PackEntry(read[j]), PackEntry(wanted[j]))
+                                         .outcome;
             if (outcome == Exchange::Failed) {
                 return false;
             }

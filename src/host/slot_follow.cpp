@@ -28,12 +28,8 @@ bool FollowSaveInPlay() {
         return true;
     }
     // The player switched to another save.
-    ContinueTakeBack();  // the last try on the save it was written to
-    if (!UseSaveSlot(Memory(), slot)) {
-        return false;
-    }
-    ContinueTakeBack();  // still pending: dropped, its slot record is not the one in play
-    return true;
+    EndTakeBack();  // the player has left the save it was written to: nothing more goes there
+    return UseSaveSlot(Memory(), slot);
 }
 
 // A refill or an undo writes only while the player is in a playable stage of the save in play:

@@ -23,7 +23,7 @@ void ListInPlay();
 void PreviewInPlay(std::int32_t setout);
 
 // ContinueTakeBack(), after the same look at the counters while one is pending: a take-back of a
-// save the player has left gets one last try there and is then dropped with its line.
+// save the player has left ends at once with its line and writes nothing more there.
 void ContinueTakeBackInPlay();
 
 // Forgets the counters' readings (tests start from a clean state).

@@ -40,6 +40,7 @@ void UndoLastRefill(HostMemory& memory) {
         Report("[Pantrix] Nothing to undo");
         return;
     }
+    const SaveMark save = MarkSave(memory, *record);
     const Journal& refill = g_undoRecord.journal;
     if (!Unchanged(memory, refill)) {
         Report("[Pantrix] Undo refused: the items changed since the refill");
@@ -49,6 +50,7 @@ void UndoLastRefill(HostMemory& memory) {
     // The undo's own stores, so that an undo cut off partway is itself taken back.
     Journal& undone = g_refillJournal;
     undone.count = 0;
+    undone.carried = refill.carried;
     undone.storage = refill.storage;
     for (std::size_t k = refill.count; k-- > 0;) {
         const JournalRecord& word = refill.records[k];
@@ -58,7 +60,7 @@ void UndoLastRefill(HostMemory& memory) {
             TakeBack(memory,
                      Stopped{word.part, outcome == Exchange::Changed ? StopReason::ChangedByGame
                                                                      : StopReason::WriteFailed},
-                     true, g_undoRecord.slotRecord);
+                     true, save);
             return;
         }
         undone.Add(JournalRecord{word.address, word.written, word.before, word.part});

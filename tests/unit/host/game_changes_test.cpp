@@ -96,8 +96,6 @@ const char* const kTailChanged =
 // The "after" cases end the refill with a write that fails: its last trailing block word.
 const char* const kTailFailed =
     "[Pantrix] Trailing block could not be written, refill stopped, memory is back as it was";
-const char* const kTailFailedBLeft =
-    "[Pantrix] Trailing block could not be written, refill stopped, item 102 +4 left changed";
 
 class GameChanges : public GameTest, public testing::WithParamInterface<ChangeCase> {};
 
@@ -195,9 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {{B, 1}},
                    Item{B, 1},
                    kStorageChanged},
-        // After the store: two more B go in, or the game replaces the 4 B with H. The carried B
-        // are put back, so 4 B stay more than the game's change leaves (its -4 and the line's +4
-        // cancel out in the totals).
+        // After the store: two more B go in, or the game replaces the 4 B with H. The carried
+        // entry the B came from is put back without them, so the game's removal of four B stands.
         ChangeCase{"NewItemCountAfter",
                    [](const SimGame& g) { return g.StorageEntry(0); },
                    When::AfterItsStore,
@@ -209,9 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const SimGame& g) { return g.StorageEntry(0); },
                    When::AfterItsStore,
                    Item{H, 2},
-                   {{H, 2}},
+                   {{H, 2}, {B, -4}},
                    Item{H, 2},
-                   kTailFailedBLeft},
+                   kTailFailed},
         // A carried count the refill raises from 2 to 5: the player uses one A.
         ChangeCase{"CarriedCountBefore",
                    [](const SimGame& g) { return g.CarriedEntry(0); },
@@ -268,5 +265,112 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    Item{0x77777777, 0x77777777},
                    kTailFailed}));
+
+// The refill stopped at its last trailing block word after the game used or removed items it had
+// moved. What the game's change leaves over is settled first against the entries the take-back
+// puts back (the carried entry the items came from), then storage, so that each item ends as it
+// began plus the game's change wherever that can be; without storage a carried entry ends as it
+// began or as the game left it, never emptied.
+struct LeftoverCase {
+    const char* name;
+    bool noStock;
+    std::vector<Placed> setout;
+    std::vector<Placed> carried;
+    std::vector<Placed> storage;
+    Address (*entry)(const SimGame&);  // what the game changes once the refill has stored there
+    Item game;
+    std::vector<Item> carriedAfter;                // carried entries from 0 at the end
+    std::vector<Item> storageAfter;                // storage entries from 0 at the end
+    std::map<std::uint32_t, std::int64_t> change;  // each total at the end less at the start
+    const char* line;
+};
+
+void PrintTo(const LeftoverCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class Leftovers : public GameTest, public testing::WithParamInterface<LeftoverCase> {};
+
+TEST_P(Leftovers, SettleWhereTheItemsCameFrom) {
+    const LeftoverCase& c = GetParam();
+    pantrix::g_settings.NoStock = c.noStock;
+    pantrix::g_currentSetout = kSetout;
+    game_.SetSetoutName(kSetout, "Hunt");
+    game_.SetSetoutTail(kSetout, std::vector<std::uint8_t>(map::kTailSize, 0x11));
+    Place(game_, kSetout, c.setout, c.carried, c.storage);
+    std::map<std::uint32_t, std::int64_t> expected = Totals(game_);
+    for (const auto& [id, change] : c.change) {
+        expected[id] += change;
+    }
+    const Address lastTailWord = game_.LiveTail() + map::kTailSize - 8;
+    WatchedMemory watched(game_.Image());
+    bool failed = false;
+    watched.failWrite = [&](std::size_t, Address address) {
+        if (address != lastTailWord || failed) {
+            return false;
+        }
+        failed = true;
+        game_.Image().Poke(c.entry(game_), &c.game, sizeof c.game);
+        return true;
+    };
+    pantrix::UseMemory(watched);
+
+    pantrix::Refill();
+
+    EXPECT_THAT(testing_loader::Texts(), ElementsAre(c.line));
+    for (std::uint32_t i = 0; i < c.carriedAfter.size(); ++i) {
+        EXPECT_EQ(game_.Carried(i), c.carriedAfter[i]) << "carried entry " << i;
+    }
+    for (std::uint32_t j = 0; j < c.storageAfter.size(); ++j) {
+        EXPECT_EQ(game_.Storage(j), c.storageAfter[j]) << "storage entry " << j;
+    }
+    std::map<std::uint32_t, std::int64_t> totals = Totals(game_);
+    for (const auto& [id, total] : expected) {
+        EXPECT_EQ(totals[id], total) << "item " << id;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TheGameUsedWhatTheRefillMoved, Leftovers,
+    testing::Values(
+        // Carried entry 1's four B went into the free storage entry 0; the game empties it: the
+        // carried entry is put back without them.
+        LeftoverCase{"MovedToStorageThenRemoved",
+                     false,
+                     {{0, {A, 2}}},
+                     {{0, {A, 2}}, {1, {B, 4}}},
+                     {},
+                     [](const SimGame& g) { return g.StorageEntry(0); },
+                     Item{},
+                     {Item{A, 2}, Item{}},
+                     {Item{}},
+                     {{B, -4}},
+                     kTailFailed},
+        // ... the game uses one of them there: the carried entry gets the other three back.
+        LeftoverCase{"MovedToStorageOneUsed",
+                     false,
+                     {{0, {A, 2}}},
+                     {{0, {A, 2}}, {1, {B, 4}}},
+                     {},
+                     [](const SimGame& g) { return g.StorageEntry(0); },
+                     Item{B, 3},
+                     {Item{A, 2}, Item{B, 3}},
+                     {Item{}},
+                     {{B, -1}},
+                     kTailFailed},
+        // Without storage, (A,2) became (B,5) and the player used one B: the entry ends as it
+        // began; the one B used was the refill's, so one B is named.
+        LeftoverCase{"NoStockNewItemUsed",
+                     true,
+                     {{0, {B, 5}}},
+                     {{0, {A, 2}}},
+                     {},
+                     [](const SimGame& g) { return g.CarriedEntry(0); },
+                     Item{B, 4},
+                     {Item{A, 2}},
+                     {},
+                     {{B, 0}},
+                     "[Pantrix] Trailing block could not be written, refill stopped, item 102 +1 "
+                     "left changed"}));
 
 }  // namespace

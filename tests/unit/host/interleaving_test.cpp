@@ -3,8 +3,10 @@
 // each of the plug-in's accesses, and a deterministic game makes one of its own moves there. Every
 // schedule with one move at any access of a refill, its take-back and an undo is run over a table
 // of layouts, and a few thousand seeded schedules of several moves. Each schedule checks that no
-// item was made or lost unless a line names exactly how many, that every entry the plug-in wrote
-// holds a whole item, and that an undo that refuses writes nothing.
+// item was made or lost unless a line names exactly how many (for the layouts marked exact: only
+// where no exact result exists), that every entry the plug-in wrote holds a whole item, and that
+// an undo that refuses writes nothing. The game may also load the save again while a take-back is
+// pending: after that nothing the plug-in wrote may stay.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -49,6 +51,11 @@ struct Layout {
     std::vector<Placed> carried;
     std::vector<Placed> storage;
     bool storageFull = false;  // every entry not listed holds one of an item of its own
+    // Every item ends as it began plus the game's changes, except one the game used more of than
+    // there could be: items the take-back moves settle where they came from, not in a named line.
+    // Without storage the one carried entry cannot hold two items, so there only when the game
+    // picked nothing up.
+    bool exact = false;
 };
 
 std::vector<Placed> Sequence(std::uint32_t firstId, std::int32_t count, std::uint32_t entries,
@@ -87,6 +94,17 @@ std::vector<Layout> Layouts() {
          {{0, {E, 9998}}, {1, {A, 9990}}, {2, {F, 9999}}}},
         // A carried entry whose item changes with a large count.
         {"ItemChangesCount", false, {{0, {B, 1}}}, {{0, {A, 99}}}, {{0, {B, 50}}, {1, {A, 1}}}},
+        // Carried entry 1's B moves into the free storage entry 0, where the game may use or
+        // remove them.
+        {"MovedToStorage",
+         false,
+         {{0, {A, 2}}},
+         {{0, {A, 2}}, {1, {B, 4}}},
+         {{1, {C, 5}}},
+         false,
+         true},
+        // Without storage the carried (A,2) becomes (B,5), and the game may use the new B.
+        {"NoStockNewItem", true, {{0, {B, 5}}}, {{0, {A, 2}}}, {}, false, true},
     };
 }
 
@@ -101,11 +119,15 @@ enum class Move : std::uint8_t {
     Unwritable,       // the save data read-only for a few accesses
     UnwritableLong,   // ... until the refill or undo has ended: its take-back stays pending
     UseEveryCarried,  // the player uses one of each carried item at once
+    EmptyStorage,     // every item of a storage entry taken out: the game writes an empty entry
+    Reload,           // while a take-back is pending: the save loaded again (every entry as it
+                      // was before the refill, the counter back)
 };
-constexpr int kMoveCount = 9;
+constexpr int kMoveCount = 11;
 const char* const kMoveNames[kMoveCount] = {"UseCarried",    "EmptyCarried",    "PickUpCarried",
                                             "PickUpStorage", "TakeFromStorage", "TailWord",
-                                            "Unwritable",    "UnwritableLong",  "UseEveryCarried"};
+                                            "Unwritable",    "UnwritableLong",  "UseEveryCarried",
+                                            "EmptyStorage",  "Reload"};
 
 // The entry a move works on: the one the plug-in is about to access, or the one it stored to last.
 enum class Target : std::uint8_t { ThisAccess, LastStored };
@@ -119,7 +141,7 @@ struct ScheduledMove {
 // The targets that make a difference to a move: the moves that are not about one entry ignore it.
 std::vector<Target> TargetsOf(Move move) {
     if (move == Move::TailWord || move == Move::Unwritable || move == Move::UnwritableLong ||
-        move == Move::UseEveryCarried) {
+        move == Move::UseEveryCarried || move == Move::Reload) {
         return {Target::ThisAccess};
     }
     return {Target::ThisAccess, Target::LastStored};
@@ -158,6 +180,7 @@ class Explorer {
     void OnAccess(Access access, Address address);
     void Play(const ScheduledMove& scheduled, Address address);
     void Change(Address entry, Item now);
+    void Reload();
     std::string Check(const Layout& layout, const Totals& start,
                       const std::vector<std::string>& lines) const;
     void Passes(Phase phase, int count);
@@ -187,7 +210,17 @@ class Explorer {
     Totals game_changes_;
     bool captured_[3] = {};
     pantrix::Snapshot snapshot_;
+    bool pickedUp_ = false;
+    // The save as arranged (carried items, storage, trailing block), and once it was loaded again,
+    // each item entry as the reload and the game's moves since left it.
+    std::vector<std::uint8_t> arranged_[3];
+    bool reloaded_ = false;
+    std::map<Address, Item> sinceReload_;
+    std::uint32_t counter_ = 0;
 };
+
+// The slot's activity counter as arranged; the game advances it at every access.
+constexpr std::uint32_t kCounterStart = 1000;
 
 void Explorer::Arrange(const Layout& layout) {
     auto& image = game_.Image();
@@ -209,6 +242,11 @@ void Explorer::Arrange(const Layout& layout) {
         }
     }
     Place(game_, kSetout, layout.setout, layout.carried, layout.storage);
+    counter_ = kCounterStart;
+    game_.SetCounter(game_.Slot(), counter_);
+    arranged_[0] = image.PeekBytes(game_.CarriedEntry(0), map::kCarriedBytes);
+    arranged_[1] = image.PeekBytes(game_.StorageEntry(0), map::kStorageBytes);
+    arranged_[2] = image.PeekBytes(game_.LiveTail(), map::kTailSize);
 
     testing_loader::Reset();
     virtual_os::Reset();
@@ -237,6 +275,9 @@ void Explorer::Change(Address entry, Item now) {
     game_changes_[before.id] -= before.count;
     game_changes_[now.id] += now.count;
     game_.Image().Poke(entry, &now, sizeof now);
+    if (reloaded_) {
+        sinceReload_[entry] = now;
+    }
 }
 
 // The first entry of a part that `fits`, looked for from `preferred` (when it lies in the part).
@@ -288,6 +329,7 @@ void Explorer::Play(const ScheduledMove& scheduled, Address address) {
             if (entry != 0) {
                 const Item item = At(entry);
                 Change(entry, item.id == 0 ? Item{kPickedUp, 1} : Item{item.id, item.count + 1});
+                pickedUp_ = true;
             }
             break;
         }
@@ -317,6 +359,16 @@ void Explorer::Play(const ScheduledMove& scheduled, Address address) {
                 }
             }
             break;
+        case Move::EmptyStorage:
+            if ((entry = Pick(storage, map::kStorageCount, preferred, held, game_)) != 0) {
+                Change(entry, Item{});
+            }
+            break;
+        case Move::Reload:
+            if (pantrix::TakeBackPending()) {
+                Reload();
+            }
+            break;
         case Move::Unwritable:
         case Move::UnwritableLong:
             game_.Image().SetWritable(sim_game::kSaveData, false);
@@ -325,8 +377,30 @@ void Explorer::Play(const ScheduledMove& scheduled, Address address) {
     }
 }
 
+// Every item entry and the trailing block as arranged, the counter back: what the game changed
+// until now counts no more, and nothing the plug-in wrote may stay.
+void Explorer::Reload() {
+    auto& image = game_.Image();
+    image.Poke(game_.CarriedEntry(0), arranged_[0].data(), arranged_[0].size());
+    image.Poke(game_.StorageEntry(0), arranged_[1].data(), arranged_[1].size());
+    image.Poke(game_.LiveTail(), arranged_[2].data(), arranged_[2].size());
+    counter_ = kCounterStart;
+    game_.SetCounter(game_.Slot(), counter_);
+    reloaded_ = true;
+    for (auto& [id, n] : game_changes_) {
+        n = 0;
+    }
+    for (std::uint32_t i = 0; i < map::kCarriedCount; ++i) {
+        sinceReload_[game_.CarriedEntry(i)] = At(game_.CarriedEntry(i));
+    }
+    for (std::uint32_t j = 0; j < map::kStorageCount; ++j) {
+        sinceReload_[game_.StorageEntry(j)] = At(game_.StorageEntry(j));
+    }
+}
+
 void Explorer::OnAccess(Access access, Address address) {
     ++accesses_;
+    game_.SetCounter(game_.Slot(), ++counter_);
     if (writableAgainAt_ != 0 && accesses_ >= writableAgainAt_) {
         game_.Image().SetWritable(sim_game::kSaveData, true);
         writableAgainAt_ = 0;
@@ -416,17 +490,20 @@ bool StartsWith(const std::string& text, const char* prefix) {
 
 std::string Explorer::Check(const Layout& layout, const Totals& start,
                             const std::vector<std::string>& lines) const {
-    Totals expected;
-    bool landed = false;
+    Totals expected;  // what the refill and undo that landed, and the lines, say they made
+    Totals landed;    // what the refill and undo that landed made
+    bool refillLanded = false;
     for (const std::string& line : lines) {
         if (StartsWith(line, "[Pantrix] Pantrix form Set")) {
-            landed = true;
+            refillLanded = true;
             for (const auto& [id, n] : Planned(snapshot_, !layout.noStock)) {
                 expected[id] += n;
+                landed[id] += n;
             }
         } else if (StartsWith(line, "[Pantrix] Undo: back")) {
             for (const auto& [id, n] : Planned(snapshot_, !layout.noStock)) {
                 expected[id] -= n;
+                landed[id] -= n;
             }
         } else if (line.find(" stopped, ") != std::string::npos) {
             for (const auto& [id, n] : Named(line)) {
@@ -439,8 +516,20 @@ std::string Explorer::Check(const Layout& layout, const Totals& start,
     if (pantrix::TakeBackPending()) {
         return "a take-back still pending";
     }
-    if (landed && !captured_[0]) {
+    if (refillLanded && !captured_[0]) {
         return "the refill landed without reading";
+    }
+    std::ostringstream broke;
+    if (reloaded_) {
+        // Whatever a line says, every entry is as the reload and the game's moves left it.
+        expected.clear();
+        for (const auto& [entry, item] : sinceReload_) {
+            if (!(At(entry) == item)) {
+                broke << "entry " << std::hex << entry << std::dec << " (" << At(entry).id << ','
+                      << At(entry).count << ") after the reload, not (" << item.id << ','
+                      << item.count << "); ";
+            }
+        }
     }
     const Totals now = Count();
     Totals all = start;
@@ -450,7 +539,7 @@ std::string Explorer::Check(const Layout& layout, const Totals& start,
             all[id] += 0;
         }
     }
-    std::ostringstream broke;
+    const bool exact = layout.exact && !reloaded_ && !(layout.noStock && pickedUp_);
     for (const auto& [id, unused] : all) {
         if (id == 0) {
             continue;
@@ -459,6 +548,11 @@ std::string Explorer::Check(const Layout& layout, const Totals& start,
         const std::int64_t made = get(now) - get(start) - get(game_changes_);
         if (made != get(expected)) {
             broke << "item " << id << ' ' << made << " made, lines say " << get(expected) << "; ";
+        }
+        // An item the game used more of than there could be is the only one a line may name.
+        const std::int64_t target = get(start) + get(landed) + get(game_changes_);
+        if (exact && target >= 0 && get(now) != target) {
+            broke << "item " << id << " ends at " << get(now) << ", not exactly " << target << "; ";
         }
     }
     for (const Item& item : game_.AllCarried()) {
@@ -485,6 +579,9 @@ std::string Explorer::Run(const Layout& layout, const std::vector<ScheduledMove>
     lastRefillStore_ = 0;
     game_changes_.clear();
     captured_[0] = captured_[1] = captured_[2] = false;
+    pickedUp_ = false;
+    reloaded_ = false;
+    sinceReload_.clear();
     const Totals start = Count();
     for (const auto& [id, n] : start) {
         game_changes_[id] = 0;
@@ -581,6 +678,8 @@ TEST_F(Interleavings, EveryCarriedEntryChangedWhenTheLastStoreIsCutOff) {
 
 // The refill cut off at its last store, taken back at once or (the save read-only until the refill
 // has ended) on the passes after it: one move of every kind at every access of the take-back.
+// And with the player using one of every carried item at the cut, so that the take-back repairs
+// entries and settles leftovers: the save loaded again at every access of it.
 TEST_F(Interleavings, EveryScheduleOfOneGameMoveDuringATakeBackKeepsEveryItem) {
     Explorer explorer(game_);
     for (const Layout& layout : Layouts()) {
@@ -588,17 +687,27 @@ TEST_F(Interleavings, EveryScheduleOfOneGameMoveDuringATakeBackKeepsEveryItem) {
         const std::size_t last = explorer.LastRefillStore();
         const ScheduledMove cut{last, Move::TailWord, Target::ThisAccess};
         const ScheduledMove locked{last, Move::UnwritableLong, Target::ThisAccess};
-        for (const std::vector<ScheduledMove>& base :
-             {std::vector<ScheduledMove>{cut}, std::vector<ScheduledMove>{cut, locked}}) {
-            Note(explorer.Run(layout, base));
+        const ScheduledMove used{last, Move::UseEveryCarried, Target::ThisAccess};
+        struct Base {
+            std::vector<ScheduledMove> moves;
+            bool pending;  // the take-back starts only on the first pass
+            std::vector<Move> then;
+        };
+        std::vector<Move> every;
+        for (int move = 0; move < kMoveCount; ++move) {
+            every.push_back(static_cast<Move>(move));
+        }
+        for (const Base& base : {Base{{cut}, false, every}, Base{{cut, locked}, true, every},
+                                 Base{{cut, used}, false, {Move::Reload}}}) {
+            Note(explorer.Run(layout, base.moves));
             // Before the first pass a pending take-back only fails to write, try after try.
-            const std::size_t from = base.size() == 1 ? last + 1 : explorer.FirstPass();
+            const std::size_t from = base.pending ? explorer.FirstPass() : last + 1;
             const std::size_t accesses = explorer.Accesses();
             for (std::size_t at = from; at <= accesses; ++at) {
                 // The game changing the entry the take-back is about to put back.
-                for (int move = 0; move < kMoveCount; ++move) {
-                    std::vector<ScheduledMove> moves = base;
-                    moves.push_back({at, static_cast<Move>(move), Target::ThisAccess});
+                for (const Move move : base.then) {
+                    std::vector<ScheduledMove> moves = base.moves;
+                    moves.push_back({at, move, Target::ThisAccess});
                     Note(explorer.Run(layout, moves));
                 }
             }

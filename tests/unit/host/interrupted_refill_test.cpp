@@ -267,6 +267,45 @@ TEST_F(GameTest, APendingTakeBackIsDroppedWhenTheSaveMoves) {
                             "restore failed: storage left changed"));
 }
 
+// The same save is loaded again (back to the title and in again) while the take-back waits for
+// its storage: every entry is as before the refill and the slot's counter is back. The take-back
+// ends at once, names the storage it did not put back, and writes nothing into the loaded save:
+// its relative changes would have emptied the entry the refill lowered from (A,10) to (A,7).
+TEST_F(GameTest, APendingTakeBackEndsWhenTheSaveIsLoadedAgain) {
+    Arrange(game_, false);
+    game_.SetCounter(1, 500);
+    const Parts before = Read(game_);
+    WatchedMemory watched(game_.Image());
+    watched.failWrite = CarriedWriteFailsThenStorage(game_);
+    pantrix::UseMemory(watched);
+    pantrix::Refill();
+    game_.SetCounter(1, 530);  // the game plays on
+    pantrix::ContinueTakeBack();
+    ASSERT_TRUE(pantrix::TakeBackPending());
+    ASSERT_NE(Read(game_).bytes[kStorage], before.bytes[kStorage]);
+
+    for (const Part part : {kStorage, kCarried, kTail}) {
+        const pantrix::Address first = part == kStorage   ? game_.StorageEntry(0)
+                                       : part == kCarried ? game_.CarriedEntry(0)
+                                                          : game_.LiveTail();
+        game_.Image().Poke(first, before.bytes[part].data(), before.bytes[part].size());
+    }
+    game_.SetCounter(1, 490);
+    watched.failWrite = nullptr;
+    const std::size_t writes = watched.Writes().size();
+    pantrix::ContinueTakeBack();
+
+    EXPECT_FALSE(pantrix::TakeBackPending());
+    EXPECT_THAT(testing_loader::Texts(),
+                ElementsAre("[Pantrix] Carried items could not be written, refill stopped, "
+                            "restore failed: storage left changed"));
+    EXPECT_EQ(watched.Writes().size(), writes);
+    const Parts after = Read(game_);
+    for (const Part part : {kStorage, kCarried, kTail}) {
+        EXPECT_EQ(after.bytes[part], before.bytes[part]) << kSubjects[part];
+    }
+}
+
 // The save data chain breaks for a moment while a take-back waits: it stays pending, and ends once
 // the chain resolves to the same record again.
 TEST_F(GameTest, APendingTakeBackWaitsWhileTheChainIsBroken) {

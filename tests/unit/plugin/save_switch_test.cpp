@@ -349,10 +349,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {Play({0}, 1000), kBlockSlot0, kKey, Play({1}, 3000), kKey},
                    {0, 1},
                    {1},
-                   {Loaded(1),
-                    "[Pantrix] Storage could not be written, refill stopped, restore failed: "
+                   {"[Pantrix] Storage could not be written, refill stopped, restore failed: "
                     "storage left changed",
-                    Refilled(1)}},
+                    Loaded(1), Refilled(1)}},
         SwitchCase{"take_back_finished_on_the_old_save_before_the_switch",
                    {Play({0}, 1000), kBlockSlot0, kKey, Play({0}, 1000), kUnblockSlot0,
                     Play({0}, 500), Play({1}, 3000), kKey},
