@@ -32,7 +32,7 @@ SETOUT_NAMES = {0: "Potions", 1: "Hunt", 2: "Traps", 3: "Ammo"}   # the host's d
 RELOAD = "[Pantrix] [Console] Reoload Plugin"
 TOO_FAR = "[Pantrix] Too far away from supply point"
 NO_LAST_SETOUT = "[Pantrix] NO PantrixLastSet.log"
-STAGE_UNREADABLE = "[Pantrix] Current stage not readable, refill skipped"
+NOT_PLAYING = "[Pantrix] Player not in a playable stage, refill skipped"
 SAVE_UNREADABLE = "[Pantrix] Save data not readable, refill skipped"
 SAVE_UNWRITABLE = "[Pantrix] Save data not writable, refill skipped"
 # Lines a refill may log about the storage before its report.
@@ -271,12 +271,12 @@ class Fault:
         return f"break {self.damage}"
 
 
-# Stage 105 with LimitRange on: the proximity rule reads the stage through the player links first.
+# Every refill first looks for the player in a playable stage, through the player links.
 MEMORY_FAULTS = [
-    Fault("player-link null", "player-link repair", STAGE_UNREADABLE),
-    Fault("stage-link null", "stage-link repair", STAGE_UNREADABLE),
-    Fault("player-anchor null", "player-anchor repair", STAGE_UNREADABLE),
-    Fault("player guard", "player readwrite", STAGE_UNREADABLE),
+    Fault("player-link null", "player-link repair", NOT_PLAYING),
+    Fault("stage-link null", "stage-link repair", NOT_PLAYING),
+    Fault("player-anchor null", "player-anchor repair", NOT_PLAYING),
+    Fault("player guard", "player readwrite", NOT_PLAYING),
     Fault("storage noaccess", "storage readwrite", SAVE_UNWRITABLE, ("carried", "tail")),
     Fault("savedata readonly", "savedata readwrite", SAVE_UNWRITABLE),
     Fault("savedata noaccess", "savedata readwrite", SAVE_UNREADABLE, ()),
