@@ -111,7 +111,6 @@ struct FlatSetup {
         at.CarriedItems = kRecord + kCarriedHead;
         at.Storage = kRecord + kStorage;
         at.Setouts = kRecord + kSetouts;
-        at.SetoutTails = at.Setouts + kSetoutTail;
         at.LiveTail = kRecord + kLiveTail;
         pantrix::UseMemory(memory);
         Prepare();

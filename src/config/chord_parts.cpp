@@ -41,7 +41,11 @@ bool SameName(std::string_view a, std::string_view b) {
 std::string QuotedChord(std::string_view text) {
     constexpr std::size_t kMaxLength = 40;
     const bool cut = text.size() > kMaxLength;
-    std::string quoted = "\"" + PlainAscii(text.substr(0, kMaxLength)) + (cut ? "...\"" : "\"");
+    // Appended in place: GCC 12 at -O3 takes `"\"" + std::string&&` for an overlapping copy
+    // (-Wrestrict), which -Werror turns into a failed optimised build.
+    std::string quoted(1, '"');
+    quoted.append(PlainAscii(text.substr(0, kMaxLength)));
+    quoted.append(cut ? "...\"" : "\"");
     return quoted;
 }
 

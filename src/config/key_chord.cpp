@@ -130,11 +130,12 @@ std::string KeyText(std::int32_t key) {
     if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) {
         return std::string(1, static_cast<char>(key));
     }
+    // Appended, not `literal + std::string&&`: GCC 12 at -O3 warns of an overlapping copy there.
     if (key >= 0x70 && key <= 0x87) {
-        return "F" + std::to_string(key - 0x70 + 1);
+        return std::string("F").append(std::to_string(key - 0x70 + 1));
     }
     if (key >= 0x60 && key <= 0x69) {
-        return "Numpad" + std::to_string(key - 0x60);
+        return std::string("Numpad").append(std::to_string(key - 0x60));
     }
     for (const Name& name : kNames) {
         if (name.key == key) {

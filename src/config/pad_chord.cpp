@@ -61,7 +61,10 @@ bool ParsePadChord(std::string_view written, PadChord& chord, std::string& probl
     }
     for (const Button& button : kButtons) {
         if ((chord.buttons & button.bit) != 0) {
-            chord.text += (chord.text.empty() ? "" : "+") + std::string(button.name);
+            if (!chord.text.empty()) {
+                chord.text += '+';
+            }
+            chord.text += button.name;
         }
     }
     return true;

@@ -86,18 +86,12 @@ bool PlayerInPlayableStage(HostMemory& memory) {
     if (!stageIdAddress) {
         return false;
     }
-    g_hostAddresses.StageIdAddress = *stageIdAddress;
     const std::optional<std::uint32_t> stageId = memory.ReadU32(*stageIdAddress);
     if (!stageId || *stageId - kFirstPlayableStage > kLastPlayableStage - kFirstPlayableStage) {
         return false;
     }
 
-    const std::optional<Address> position = ResolveChain(memory, playerAnchor, kPositionChain);
-    if (!position) {
-        return false;
-    }
-    g_hostAddresses.PositionAddress = *position;
-    return true;
+    return ResolveChain(memory, playerAnchor, kPositionChain).has_value();
 }
 
 }  // namespace pantrix

@@ -16,7 +16,6 @@ void PointAddressesAt(Address record) {
     g_hostAddresses.CarriedItems = record + kCarriedHead;
     g_hostAddresses.Storage = record + kStorage;
     g_hostAddresses.Setouts = record + kSetouts;
-    g_hostAddresses.SetoutTails = g_hostAddresses.Setouts + kSetoutTail;
     g_hostAddresses.LiveTail = record + kLiveTail;
 }
 

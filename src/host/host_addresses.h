@@ -13,10 +13,7 @@ struct HostAddresses {
     Address CarriedItems = 0;  // head of the carried block; the entries start 8 bytes further
     Address Storage = 0;
     Address Setouts = 0;
-    Address SetoutTails = 0;
     Address LiveTail = 0;
-    Address StageIdAddress = 0;
-    Address PositionAddress = 0;
     // The slot detection found; the refill resolves its chain again before each run.
     std::uint32_t SaveSlot = 0;
 };

@@ -11,6 +11,7 @@
 
 #include "config/last_setout.h"
 #include "config/settings.h"
+#include "console/report_texts.h"
 #include "game/memory_map.h"
 #include "host/host_addresses.h"
 #include "host/refill_plan.h"
@@ -169,7 +170,7 @@ void ListSetouts() {
             at->setout = SetoutAddress(setout);
         }
         if (!at || !ReadSnapshot(memory, *at, false, snapshot)) {
-            Report("[Pantrix] Save data not readable, list skipped");
+            Report(report_text::Skipped(report_text::kSaveNotReadable, report_text::kList));
             return;
         }
         if (snapshot.name.empty()) {
@@ -191,13 +192,17 @@ void ListSetouts() {
     for (std::string& report : reports) {
         Report(std::move(report));
     }
-    Report("[Pantrix] " + Counted(static_cast<std::int64_t>(reports.size()), "setout", "setouts") +
-           ", current " + SetoutLabel(g_currentSetout));
+    Report(std::string(report_text::kTag) + std::to_string(reports.size()) +
+           std::string(report_text::kListCount) + (reports.size() == 1 ? "" : "s") + ", current " +
+           SetoutLabel(g_currentSetout));
 }
 
 void PreviewRefill(std::int32_t setout, bool playing) {
     if (!IsSetoutNumber(setout)) {
-        Report("[Pantrix] Setout " + std::to_string(setout) + " does not exist, preview skipped");
+        Report(report_text::Skipped(std::string(report_text::kNoSuchSetout) +
+                                        std::to_string(setout) +
+                                        std::string(report_text::kDoesNotExist),
+                                    report_text::kPreview));
         return;
     }
     HostMemory& memory = Memory();
@@ -205,18 +210,18 @@ void PreviewRefill(std::int32_t setout, bool playing) {
     static Snapshot snapshot;  // kept off the worker's stack
     const std::optional<RefillAddresses> at = ResolveRefillAddresses(memory, setout);
     if (!at || !ReadSnapshot(memory, *at, settle, snapshot)) {
-        Report("[Pantrix] Save data not readable, preview skipped");
+        Report(report_text::Skipped(report_text::kSaveNotReadable, report_text::kPreview));
         return;
     }
     if (snapshot.name.empty()) {
-        Report("[Pantrix] setout is empty");
+        Report(std::string(report_text::kSetoutEmpty));
         return;
     }
     static RefillPlan plan;
     PlanRefill(snapshot, settle, plan);
     const std::vector<ItemChange> items = ItemChanges(snapshot, plan, settle);
 
-    const std::string label = "[Pantrix] Preview " + SetoutLabel(setout);
+    const std::string label = std::string(report_text::kPreviewOf) + std::to_string(setout);
     StorageVerdict verdict;
     std::string report = label + " [" + snapshot.name + "]:";
     if (items.empty()) {
@@ -231,7 +236,7 @@ void PreviewRefill(std::int32_t setout, bool playing) {
             (k % kPreviewItemsPerReport == 0 ? " " : ", ") + ItemText(items[k], settle, verdict);
     }
     Report(std::move(report));
-    Report(label + " done: " + StorageText(settle, verdict) + "; " +
+    Report(label + std::string(report_text::kPreviewDone) + StorageText(settle, verdict) + "; " +
            RefillVerdict(playing, RefillWritable(memory, *at, settle)));
 }
 

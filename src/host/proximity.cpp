@@ -4,6 +4,7 @@
 
 #include "config/settings.h"
 #include "config/supply_points.h"
+#include "console/report_texts.h"
 #include "game/memory_map.h"
 #include "host/host_addresses.h"
 #include "host/refill.h"
@@ -57,7 +58,6 @@ SupplyPointVerdict CheckSupplyPoint() {
     if (!stageId) {
         return SupplyPointVerdict::StageUnreadable;
     }
-    g_hostAddresses.StageIdAddress = *stageIdAddress;
     if (*stageId - kFirstCampStage > kLastCampStage - kFirstCampStage) {
         return SupplyPointVerdict::Allowed;
     }
@@ -70,7 +70,6 @@ SupplyPointVerdict CheckSupplyPoint() {
     if (!position) {
         return SupplyPointVerdict::PositionUnreadable;
     }
-    g_hostAddresses.PositionAddress = *position;
     const auto range = static_cast<float>(g_settings.Range);
     for (const SupplyPoint& point : points) {
         // Read again for each point: the host moves the player meanwhile.
@@ -85,18 +84,18 @@ SupplyPointVerdict CheckSupplyPoint() {
     return SupplyPointVerdict::TooFar;
 }
 
-bool IsNearSupplyPoint() {
+bool IsNearSupplyPoint(std::string_view run) {
     switch (CheckSupplyPoint()) {
         case SupplyPointVerdict::Allowed:
             return true;
         case SupplyPointVerdict::TooFar:
-            Report("[Pantrix] Too far away from supply point");
+            Report(std::string(report_text::kTooFar));
             return false;
         case SupplyPointVerdict::StageUnreadable:
-            Report("[Pantrix] Current stage not readable, refill skipped");
+            Report(report_text::Skipped(report_text::kStageNotReadable, run));
             return false;
         case SupplyPointVerdict::PositionUnreadable:
-            Report("[Pantrix] Player position not readable, refill skipped");
+            Report(report_text::Skipped(report_text::kPositionNotReadable, run));
             return false;
     }
     return false;

@@ -9,6 +9,7 @@
 
 #include "config/last_setout.h"
 #include "config/settings.h"
+#include "console/report_texts.h"
 #include "game/memory_map.h"
 #include "host/host_addresses.h"
 #include "host/refill_journal.h"
@@ -26,40 +27,43 @@ namespace pantrix {
 namespace {
 
 using namespace host_map;
+namespace text = report_text;
 
 // Everything but the final pause.
 void RefillSetout(HostMemory& memory, std::int32_t setout) {
     if (TakeBackPending()) {
-        Report("[Pantrix] The last refill is still being taken back");
+        Report(std::string(text::kTakingBack));
         return;
     }
     if (!IsSetoutNumber(setout)) {
-        Report("[Pantrix] Setout " + std::to_string(setout) + " does not exist, refill skipped");
+        Report(text::Skipped(std::string(text::kNoSuchSetout) + std::to_string(setout) +
+                                 std::string(text::kDoesNotExist),
+                             text::kRefill));
         return;
     }
-    if (g_settings.LimitRange && !IsNearSupplyPoint()) {
+    if (g_settings.LimitRange && !IsNearSupplyPoint(text::kRefill)) {
         return;
     }
 
     const bool settle = !g_settings.NoStock;
     const std::optional<RefillAddresses> at = ResolveRefillAddresses(memory, setout);
     if (!at || !memory.Readable(at->setout, kSetoutStride)) {
-        Report("[Pantrix] Save data not readable, refill skipped");
+        Report(text::Skipped(text::kSaveNotReadable, text::kRefill));
         return;
     }
     if (!RefillWritable(memory, *at, settle)) {
-        Report("[Pantrix] Save data not writable, refill skipped");
+        Report(text::Skipped(text::kSaveNotWritable, text::kRefill));
         return;
     }
 
     const SaveMark save = MarkSave(memory, at->slotRecord);
     Snapshot snapshot;
     if (!ReadSnapshot(memory, *at, settle, snapshot)) {
-        Report("[Pantrix] Save data not readable, refill skipped");
+        Report(text::Skipped(text::kSaveNotReadable, text::kRefill));
         return;
     }
     if (snapshot.name.empty()) {
-        Report("[Pantrix] setout is empty");
+        Report(std::string(text::kSetoutEmpty));
         return;
     }
 
@@ -82,7 +86,7 @@ void RefillSetout(HostMemory& memory, std::int32_t setout) {
     if (journal.count > 0) {
         KeepForUndo(journal, at->slotRecord, setout, snapshot.name);
     }
-    Report("[Pantrix] Pantrix form Set" + std::to_string(setout) + " [" + snapshot.name + "]");
+    Report(std::string(text::kRefilled) + std::to_string(setout) + " [" + snapshot.name + "]");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The refill of the carried items from a setout, and the camp supply point rule before it.
 #pragma once
 
+#include <string_view>
+
 namespace pantrix {
 
 // Makes the loaded slot's carried items equal to setout g_currentSetout and copies its trailing
@@ -14,8 +16,9 @@ namespace pantrix {
 // on every path.
 void Refill();
 
-// The camp supply point rule: false (already reported or logged) when the refill must not run.
-// Resolves the stage id and position chains again before reading them.
-bool IsNearSupplyPoint();
+// The camp supply point rule: false, reported, when `run` (report_text::kRefill or kUndo) must not
+// run; a stage or position that cannot be read skips that run by its name. Resolves the stage id
+// and position chains again before reading them.
+bool IsNearSupplyPoint(std::string_view run);
 
 }  // namespace pantrix

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/report_texts.h"
 #include "link/console_link.h"
 #include "log/log.h"
 
@@ -60,12 +61,12 @@ void ReportStopped(Stopped stopped, bool undo, const std::array<bool, kPartCount
     } else {
         outcome = "restore failed: " + Listed(parts) + ", " + Listed(items) + " left changed";
     }
-    const std::string run = undo ? "undo" : "refill";
+    const std::string run(undo ? report_text::kUndo : report_text::kRefill);
     const std::string what = stopped.reason == StopReason::ChangedByGame
-                                 ? " changed by the game during the " + run + ", "
-                                 : std::string(" could not be written, ");
-    Report("[Pantrix] " + std::string(kPartSubjects[static_cast<std::size_t>(stopped.part)]) +
-           what + run + " stopped, " + outcome);
+                                 ? std::string(report_text::kChangedByGame) + run + ", "
+                                 : std::string(report_text::kNotWritten);
+    Report(std::string(report_text::kTag) + kPartSubjects[static_cast<std::size_t>(stopped.part)] +
+           what + run + std::string(report_text::kStopped) + outcome);
 }
 
 }  // namespace pantrix

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/report_texts.h"
 #include "host/detect.h"
 #include "host/host_addresses.h"
 #include "host/preview.h"
@@ -42,14 +43,13 @@ InPlay ReadyToWrite() {
 }
 
 // A refill or an undo that does not run still reports why and pauses as one that does.
-bool Skipped(InPlay inPlay, const char* run) {
+bool Skipped(InPlay inPlay, std::string_view run) {
     if (inPlay == InPlay::Ready) {
         return false;
     }
-    Report(std::string(inPlay == InPlay::NotReadable
-                           ? "[Pantrix] Save data not readable, "
-                           : "[Pantrix] Player not in a playable stage, ") +
-           run + " skipped");
+    Report(report_text::Skipped(
+        inPlay == InPlay::NotReadable ? report_text::kSaveNotReadable : report_text::kNotPlaying,
+        run));
     os::PlatformSleep(100);
     return true;
 }
@@ -57,20 +57,20 @@ bool Skipped(InPlay inPlay, const char* run) {
 }  // namespace
 
 void RefillInPlay() {
-    if (!Skipped(ReadyToWrite(), "refill")) {
+    if (!Skipped(ReadyToWrite(), report_text::kRefill)) {
         Refill();
     }
 }
 
 void UndoInPlay() {
-    if (!Skipped(ReadyToWrite(), "undo")) {
+    if (!Skipped(ReadyToWrite(), report_text::kUndo)) {
         Undo();
     }
 }
 
 void ListInPlay() {
     if (!FollowSaveInPlay()) {
-        Report("[Pantrix] Save data not readable, list skipped");
+        Report(report_text::Skipped(report_text::kSaveNotReadable, report_text::kList));
         return;
     }
     ListSetouts();
@@ -78,7 +78,7 @@ void ListInPlay() {
 
 void PreviewInPlay(std::int32_t setout) {
     if (!FollowSaveInPlay()) {
-        Report("[Pantrix] Save data not readable, preview skipped");
+        Report(report_text::Skipped(report_text::kSaveNotReadable, report_text::kPreview));
         return;
     }
     PreviewRefill(setout, PlayerInPlayableStage(Memory()));

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "config/settings.h"
+#include "console/report_texts.h"
 #include "host/host_addresses.h"
 #include "host/refill.h"
 #include "host/take_back.h"
@@ -28,22 +29,22 @@ bool Unchanged(HostMemory& memory, const Journal& journal) {
 
 void UndoLastRefill(HostMemory& memory) {
     if (TakeBackPending()) {
-        Report("[Pantrix] The last refill is still being taken back");
+        Report(std::string(report_text::kTakingBack));
         return;
     }
-    if (g_settings.LimitRange && !IsNearSupplyPoint()) {
+    if (g_settings.LimitRange && !IsNearSupplyPoint(report_text::kUndo)) {
         return;
     }
     const std::optional<Address> record = ResolveSlotRecord(memory);
     // Kept while another save is in play: back on its own save, the refill can still be undone.
     if (!g_undoRecord.held || record != g_undoRecord.slotRecord) {
-        Report("[Pantrix] Nothing to undo");
+        Report(std::string(report_text::kNothingToUndo));
         return;
     }
     const SaveMark save = MarkSave(memory, *record);
     const Journal& refill = g_undoRecord.journal;
     if (!Unchanged(memory, refill)) {
-        Report("[Pantrix] Undo refused: the items changed since the refill");
+        Report(std::string(report_text::kUndoRefused));
         return;
     }
 
@@ -66,8 +67,8 @@ void UndoLastRefill(HostMemory& memory) {
         undone.Add(JournalRecord{word.address, word.written, word.before, word.part});
     }
     ForgetUndo();
-    Report("[Pantrix] Undo: back to before the refill from Set" +
-           std::to_string(g_undoRecord.setout) + " [" + g_undoRecord.name + "]");
+    Report(std::string(report_text::kUndone) + std::to_string(g_undoRecord.setout) + " [" +
+           g_undoRecord.name + "]");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "plugin/pad_chords.h"
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 #include "config/settings.h"
@@ -20,13 +22,25 @@ constexpr std::int32_t kNoPad = -1;
 constexpr auto kSearchEvery = 2000ms;
 // A trigger counts as pressed past a third of its travel.
 constexpr std::uint8_t kTriggerPressed = 255 / 3;
+// How long a complete chord that is part of a larger one waits for the larger one to complete.
+constexpr auto kLargerChordWait = 150ms;
+// Events taken per pass at most; the library's queue is short, this only bounds a pass.
+constexpr int kEventsPerPass = 64;
+
+// A complete chord that a larger one may still take over.
+struct Waiting {
+    std::uint32_t chord = 0;
+    os::Clock::time_point since{};
+};
 
 struct PadState {
     bool libraryTried = false;
     bool libraryFound = false;
     std::int32_t pad = kNoPad;
     os::Clock::time_point nextSearch{};
-    std::uint32_t buttons = 0;  // pad_button bits of the last reading
+    std::uint32_t buttons = 0;  // pad_button bits as the last pass left them
+    std::array<Waiting, 8> waiting{};
+    std::size_t waitingCount = 0;
 };
 
 PadState g_pad;
@@ -83,19 +97,100 @@ void Act(PadAction action, const PadSetout* setout) {
     }
 }
 
-void Fire(std::uint32_t before, std::uint32_t now) {
-    ForEachChord([&](std::uint32_t chord, PadAction action, const PadSetout* setout) {
-        if (!Complete(chord, now) || Complete(chord, before)) {
-            return;
-        }
-        bool covered = false;  // by a larger chord complete now, which speaks for these buttons
-        ForEachChord([&](std::uint32_t other, PadAction, const PadSetout*) {
-            covered = covered || (other != chord && Complete(chord, other) && Complete(other, now));
-        });
-        if (!covered) {
+// Another chord set that holds all of `chord`'s buttons and more; with `buttons`, only one that
+// is complete in them.
+bool HasLarger(std::uint32_t chord, std::uint32_t buttons) {
+    bool found = false;
+    ForEachChord([&](std::uint32_t other, PadAction, const PadSetout*) {
+        found = found || (other != chord && Complete(chord, other) && Complete(other, buttons));
+    });
+    return found;
+}
+
+// The chord set with these buttons does what it is set for.
+void FireChord(std::uint32_t chord) {
+    bool fired = false;
+    ForEachChord([&](std::uint32_t buttons, PadAction action, const PadSetout* setout) {
+        if (!fired && buttons == chord) {
+            fired = true;
             Act(action, setout);
         }
     });
+}
+
+void Wait(std::uint32_t chord, os::Clock::time_point now) {
+    if (g_pad.waitingCount == g_pad.waiting.size()) {
+        FireChord(g_pad.waiting[0].chord);  // the oldest has waited long enough
+        for (std::size_t k = 1; k < g_pad.waitingCount; ++k) {
+            g_pad.waiting[k - 1] = g_pad.waiting[k];
+        }
+        --g_pad.waitingCount;
+    }
+    g_pad.waiting[g_pad.waitingCount++] = Waiting{chord, now};
+}
+
+// Keeps the waiting chords for which `keep` is true, in order; `keep` may fire a chord.
+template <class Keep>
+void KeepWaiting(Keep keep) {
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < g_pad.waitingCount; ++k) {
+        const Waiting waiting = g_pad.waiting[k];
+        if (keep(waiting)) {
+            g_pad.waiting[kept++] = waiting;
+        }
+    }
+    g_pad.waitingCount = kept;
+}
+
+// The buttons went from `before` to `after`. A chord fires once when it becomes complete, as the
+// largest chord complete: one that is part of a larger chord set waits kLargerChordWait for it,
+// and is dropped if the larger one completes, or fires at once if let go first (a tap).
+void Step(std::uint32_t before, std::uint32_t after, os::Clock::time_point now) {
+    if (before == after) {
+        return;
+    }
+    KeepWaiting([&](const Waiting& waiting) {
+        if (HasLarger(waiting.chord, after)) {
+            return false;
+        }
+        if (!Complete(waiting.chord, after)) {
+            FireChord(waiting.chord);
+            return false;
+        }
+        return true;
+    });
+    ForEachChord([&](std::uint32_t chord, PadAction action, const PadSetout* setout) {
+        if (!Complete(chord, after) || Complete(chord, before) || HasLarger(chord, after)) {
+            return;
+        }
+        if (HasLarger(chord, ~std::uint32_t{0})) {
+            Wait(chord, now);
+        } else {
+            Act(action, setout);
+        }
+    });
+}
+
+// Waiting chords whose larger chord has not come in time fire.
+void FireOverdue(os::Clock::time_point now) {
+    KeepWaiting([&](const Waiting& waiting) {
+        if (now - waiting.since < kLargerChordWait) {
+            return true;
+        }
+        FireChord(waiting.chord);
+        return false;
+    });
+}
+
+void Forget() {
+    g_pad.waitingCount = 0;
+}
+
+// Events queued before the pad was found are presses of long ago.
+void DropQueuedEvents(std::uint32_t pad) {
+    os::PadEvent event;
+    for (int k = 0; k < kEventsPerPass && os::ReadPadEvent(pad, event); ++k) {
+    }
 }
 
 // The first connected pad, its buttons taken as they are: a chord held while the pad connects
@@ -111,6 +206,7 @@ void Search() {
         if (os::ReadPad(index, reading)) {
             g_pad.pad = static_cast<std::int32_t>(index);
             g_pad.buttons = Buttons(reading);
+            DropQueuedEvents(index);
             LogInfo("[Pantrix] [Pad] using gamepad ", static_cast<std::int32_t>(index));
             return;
         }
@@ -136,16 +232,28 @@ void PollPad() {
         Search();
         return;
     }
+    const auto pad = static_cast<std::uint32_t>(g_pad.pad);
+    const auto now = os::Now();
+    // The queued presses first, so that one shorter than a pass is seen; then the reading, which
+    // the triggers count from and which speaks for a library that queues nothing.
+    os::PadEvent event;
+    for (int k = 0; k < kEventsPerPass && os::ReadPadEvent(pad, event); ++k) {
+        const std::uint32_t before = g_pad.buttons;
+        g_pad.buttons = event.down ? before | event.button : before & ~std::uint32_t{event.button};
+        Step(before, g_pad.buttons, now);
+    }
     os::PadReading reading;
-    if (!os::ReadPad(static_cast<std::uint32_t>(g_pad.pad), reading)) {
+    if (!os::ReadPad(pad, reading)) {
         LogInfo("[Pantrix] [Pad] gamepad ", g_pad.pad, " is gone");
         g_pad.pad = kNoPad;
-        g_pad.nextSearch = os::Now() + kSearchEvery;
+        g_pad.nextSearch = now + kSearchEvery;
+        Forget();
         return;
     }
     const std::uint32_t before = g_pad.buttons;
     g_pad.buttons = Buttons(reading);
-    Fire(before, g_pad.buttons);
+    Step(before, g_pad.buttons, now);
+    FireOverdue(now);
 }
 
 void ResetPad() {

@@ -78,9 +78,13 @@ void FireSetoutKeys() {
     const std::uint8_t modifiers = PressedModifiers(wanted);
     for (const SetoutKey& entry : chords) {
         const KeyChord& chord = entry.chord;
+        // Every chord key is asked in every pass, its modifiers down or not: a "pressed since the
+        // last query" bit left unasked would wait there and fire the chord whenever the modifiers
+        // come, long after the key was let go.
+        const bool keyPressed = PassKeyState(chord.key) != 0;
         // Chords are ordered by key, the most modifiers first: the first one complete wins its key.
-        if (g_taken[static_cast<std::size_t>(chord.key)] || (chord.modifiers & ~modifiers) != 0 ||
-            PassKeyState(chord.key) == 0) {
+        if (!keyPressed || g_taken[static_cast<std::size_t>(chord.key)] ||
+            (chord.modifiers & ~modifiers) != 0) {
             continue;
         }
         g_taken[static_cast<std::size_t>(chord.key)] = true;

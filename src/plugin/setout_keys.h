@@ -15,7 +15,8 @@ std::uint16_t PassKeyState(std::int32_t virtualKey);
 // Fires the SetoutKeys chords whose key and modifiers are pressed: for each key only the one with
 // the most modifiers, so that Ctrl+Shift+F1 does not also fire Ctrl+F1. A key counts as the
 // plain hotkeys do; a modifier when either of its keys is down or was pressed since the last pass
-// (the two keys of each modifier that a chord uses are asked in every pass). Each fired chord logs
+// (the two keys of each modifier that a chord uses, and every chord key, are asked in every pass,
+// so a key pressed before its modifiers never fires the chord later). Each fired chord logs
 // "[Pantrix] [Keys] <chord>: change setout to <n>", makes n current, saves it and refills.
 void FireSetoutKeys();
 

@@ -8,7 +8,6 @@
 
 #include "config/reconnect_setting.h"
 #include "config/settings.h"
-#include "console/commands.h"
 #include "host/detect.h"
 #include "host/host_addresses.h"
 #include "host/slot_follow.h"
@@ -18,6 +17,7 @@
 #include "link/reconnect.h"
 #include "log/log.h"
 #include "platform/os.h"
+#include "plugin/console_commands.h"
 #include "plugin/pad_chords.h"
 #include "plugin/setout_keys.h"
 

@@ -1,7 +1,8 @@
 """Chords in a running game, without a console program. Keys: a chord switches the setout, saves it
 and refills; Ctrl+End bound beside the plain End fires only the chord, and the plain End still
 refills. Pad: the stand-in gamepad library in the game folder, a pad setout, a chord held for 2 s
-refills once; with no gamepad library one line, and End still refills. One host start each."""
+refills once, a press shorter than a pass is seen, DPadUp then Back+DPadUp fires only the larger
+chord; with no gamepad library one line, and End still refills. One host start each."""
 
 import time
 import unittest
@@ -69,13 +70,16 @@ class SetoutKeysInTheGame(unittest.TestCase):
             self.assertEqual(self.last_setout(), b"42")
 
 
-PAD_CONFIG = '{"NoStock": true, "PadPantrix": "Back+DPadUp", "PadSetouts": {"a": 6}}'
+PAD_CONFIG = ('{"NoStock": true, "PadPantrix": "Back+DPadUp", "PadPantrixUndo": "DPadUp", '
+              '"PadSetouts": {"a": 6}}')
 BACK_UP = 0x0021
+UP = 0x0001
 A = 0x1000
 
 
 class PadInTheGame(unittest.TestCase):
-    """The stand-in gamepad library in the game folder, pad 0 connected from the start."""
+    """The stand-in gamepad library in the game folder, loaded by the game; pad 0 connected from the
+    start."""
 
     def setUp(self):
         self.game = Game(console=False, files={"Pantrix-config.json": PAD_CONFIG},
@@ -102,6 +106,22 @@ class PadInTheGame(unittest.TestCase):
             mark = len(game.log_lines())
             game.cmd(f"pad 0 {BACK_UP}")
             time.sleep(2)
+            game.cmd("pad 0 0")
+            wait_for_quiet(game, mark, settled=lambda reports: len(reports) >= 1)
+            self.assertEqual(plugin_texts(game, mark), [SIX])
+
+        with self.subTest("a press shorter than a pass"):
+            mark = len(game.log_lines())
+            game.cmd(f"pad 0 {A}")
+            game.cmd("pad 0 0")
+            wait_for_quiet(game, mark, settled=lambda reports: len(reports) >= 1)
+            self.assertEqual(plugin_texts(game, mark),
+                             ["[Pantrix] [Pad] A: change setout to 6", SIX])
+
+        with self.subTest("DPadUp, then Back+DPadUp at once: only the larger chord"):
+            mark = len(game.log_lines())
+            game.cmd(f"pad 0 {UP}")
+            game.cmd(f"pad 0 {BACK_UP}")
             game.cmd("pad 0 0")
             wait_for_quiet(game, mark, settled=lambda reports: len(reports) >= 1)
             self.assertEqual(plugin_texts(game, mark), [SIX])

@@ -9,7 +9,7 @@ import sys
 from pathlib import Path
 
 # Bottom first. A folder may include from the folders before it in this list.
-LADDER = ["platform", "log", "game", "link", "config", "host", "console", "plugin"]
+LADDER = ["platform", "console", "log", "game", "link", "config", "host", "plugin"]
 # The library's face towards Windows: its entry point may include what it implements.
 SYSTEM_HEADERS_ALLOWED = {"plugin/entry_windows.cpp"}
 SYSTEM_HEADER = re.compile(

@@ -40,10 +40,7 @@ void SimGame::Install(std::uint32_t slot) {
     addresses.CarriedItems = SlotRecord(slot) + kCarriedHead;
     addresses.Storage = SlotRecord(slot) + kStorage;
     addresses.Setouts = SlotRecord(slot) + kSetouts;
-    addresses.SetoutTails = addresses.Setouts + kSetoutTail;
     addresses.LiveTail = SlotRecord(slot) + kLiveTail;
-    addresses.StageIdAddress = kStageRecord + kStageId;
-    addresses.PositionAddress = kPlayerObject + kPosition;
 }
 
 Address SimGame::SlotRecord(std::uint32_t slot) {

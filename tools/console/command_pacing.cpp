@@ -4,95 +4,86 @@
 #include <charconv>
 
 #include "commands.h"
+#include "console/report_texts.h"
 
 namespace pantrix::tool {
 
 namespace {
 
-// A key held in the game repeats its refill about every pass, well within this.
-constexpr std::chrono::seconds kKeysRecent{5};
+namespace text = report_text;
+
 // Commands released by the time-out that may still get a late answer shown as theirs.
 constexpr std::size_t kLateKept = 4;
-
-constexpr std::string_view kResult = "[Pantrix] Pantrix form Set";
 
 bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
+// "... <run> skipped" and "... <run> stopped, ..." of the given run.
+bool SkippedOrStopped(std::string_view message, std::string_view run) {
+    if (!message.starts_with(text::kTag)) {
+        return false;
+    }
+    const std::string skipped = std::string(", ") + std::string(run) + std::string(text::kSkipped);
+    const std::string stopped = std::string(run) + std::string(text::kStopped);
+    const std::string changed = std::string(text::kChangedByGame) + std::string(run) + ", ";
+    return message.ends_with(skipped) || Contains(message, changed + stopped) ||
+           Contains(message, std::string(text::kNotWritten) + stopped);
+}
+
 // A refill that ended without a result line says why in one of these.
 bool IsRefillOutcome(std::string_view message) {
-    return message.starts_with(kResult) || message == "[Pantrix] setout is empty" ||
-           message == "[Pantrix] Too far away from supply point" ||
-           message == "[Pantrix] The last refill is still being taken back" ||
-           (message.starts_with("[Pantrix] ") &&
-            (message.ends_with("refill skipped") ||
-             (Contains(message, " could not be written") && !Contains(message, "undo stopped")) ||
-             Contains(message, " changed by the game during the refill") ||
-             Contains(message, " restore failed")));
+    return message.starts_with(text::kRefilled) || message == text::kSetoutEmpty ||
+           message == text::kTooFar || message == text::kTakingBack ||
+           SkippedOrStopped(message, text::kRefill);
 }
 
 bool IsUndoLine(std::string_view message) {
-    return message.starts_with("[Pantrix] Undo: back to before the refill from Set") ||
-           message == "[Pantrix] Undo refused: the items changed since the refill" ||
-           message == "[Pantrix] Nothing to undo" ||
-           (message.starts_with("[Pantrix] ") &&
-            (Contains(message, "undo stopped") || message.ends_with("undo skipped")));
+    return message.starts_with(text::kUndone) || message == text::kUndoRefused ||
+           message == text::kNothingToUndo || SkippedOrStopped(message, text::kUndo);
 }
 
-std::optional<std::int64_t> ResultSetout(std::string_view message) {
-    if (!message.starts_with(kResult)) {
+std::optional<std::int64_t> NumberAfter(std::string_view message, std::string_view prefix,
+                                        std::string_view then) {
+    if (!message.starts_with(prefix)) {
         return std::nullopt;
     }
-    message.remove_prefix(kResult.size());
+    message.remove_prefix(prefix.size());
     std::int64_t value = 0;
     const auto [end, error] =
         std::from_chars(message.data(), message.data() + message.size(), value);
-    if (error != std::errc() || end == message.data()) {
+    if (error != std::errc() || end == message.data() ||
+        !std::string_view(end, message.data() + message.size()).starts_with(then)) {
         return std::nullopt;
     }
     return value;
+}
+
+std::optional<std::int64_t> ResultSetout(std::string_view message) {
+    return NumberAfter(message, text::kRefilled, "");
 }
 
 // The list and the preview end with a closing report that nothing else sends.
 bool IsListEnd(std::string_view message) {
-    constexpr std::string_view kTag = "[Pantrix] ";
-    if (message == "[Pantrix] Save data not readable, list skipped") {
-        return true;
-    }
-    if (!message.starts_with(kTag)) {
-        return false;
-    }
-    message.remove_prefix(kTag.size());
-    const std::size_t digits = message.find_first_not_of("0123456789");
-    return digits > 0 && digits != std::string_view::npos &&
-           message.substr(digits).starts_with(" setout");
+    return message == text::Skipped(text::kSaveNotReadable, text::kList) ||
+           NumberAfter(message, text::kTag, text::kListCount).has_value();
 }
 
 std::optional<std::int64_t> PreviewEndSetout(std::string_view message) {
-    constexpr std::string_view kPreview = "[Pantrix] Preview Set";
-    if (!message.starts_with(kPreview)) {
-        return std::nullopt;
-    }
-    message.remove_prefix(kPreview.size());
-    std::int64_t value = 0;
-    const auto [end, error] =
-        std::from_chars(message.data(), message.data() + message.size(), value);
-    if (error != std::errc() ||
-        !std::string_view(end, message.data() + message.size()).starts_with(" done: ")) {
-        return std::nullopt;
-    }
-    return value;
+    return NumberAfter(message, text::kPreviewOf, text::kPreviewDone);
 }
 
 bool IsPreviewAnswer(const WireCommand& command, std::string_view message) {
     if (const auto setout = PreviewEndSetout(message)) {
         return command.current || *setout == command.setout;
     }
-    return message == "[Pantrix] setout is empty" ||
-           message == "[Pantrix] Save data not readable, preview skipped" ||
-           (command.current && message.starts_with("[Pantrix] Setout ") &&
-            message.ends_with(" does not exist, preview skipped"));
+    // A setout number outside the save is only logged; the current one is reported.
+    return message == text::kSetoutEmpty ||
+           message == text::Skipped(text::kSaveNotReadable, text::kPreview) ||
+           (command.current &&
+            NumberAfter(message, text::kNoSuchSetout,
+                        std::string(text::kDoesNotExist) + std::string(text::kPreview))
+                .has_value());
 }
 
 }  // namespace
@@ -116,10 +107,9 @@ bool CouldAnswer(const WireCommand& command, std::string_view message) {
         case Kind::Invalid:  // refills from the current setout
             return IsRefillOutcome(message);
         case Kind::Reload:
-            return message == "[Pantrix] [Console] Reoload Plugin";
+            return message == text::kReload;
         case Kind::Undo:
-            return IsUndoLine(message) || message == "[Pantrix] Too far away from supply point" ||
-                   message == "[Pantrix] The last refill is still being taken back";
+            return IsUndoLine(message) || message == text::kTooFar || message == text::kTakingBack;
         case Kind::List:
             return IsListEnd(message);
         case Kind::Preview:
@@ -134,54 +124,32 @@ bool CouldAnswer(const WireCommand& command, std::string_view message) {
     return false;
 }
 
-// Whether a key of the game (End, Home, an undo key) could have sent the same report just now,
-// from a pass that began before the plug-in took the command: then the report proves nothing.
-bool CommandPacer::KeysCouldCause(const WireCommand& command, std::string_view message,
-                                  PacingClock::time_point now) const {
+// Whether a key of the game could have sent the same report just now, from a pass that began
+// before the plug-in took the command: then the report proves nothing. End refills the current
+// setout, Home the default one, a setout chord or pad button any setout it is bound to, and an
+// undo key or pad button undoes: the console knows none of those settings, so every refill and
+// undo outcome could be a key's. No key reloads, lists or previews.
+bool KeysCouldCause(const WireCommand& command, std::string_view message) {
     using Kind = ConsoleCommandKind;
-    const auto recent = [now](std::optional<PacingClock::time_point> at) {
-        return at && now - *at < kKeysRecent;
-    };
-    if (command.kind == Kind::Reload) {
-        return false;  // no key reloads
-    }
-    if (command.kind == Kind::List || command.kind == Kind::Preview) {
-        return message == "[Pantrix] setout is empty";  // no key lists or previews
-    }
-    if (IsUndoLine(message)) {
-        return recent(undoLineAt_);
-    }
-    if (const auto setout = ResultSetout(message); setout && command.kind == Kind::Set) {
-        // End refills the current setout, Home the default one, which shows in recent results.
-        const auto seen = refilledAt_.find(*setout);
-        return currentSetout_ == setout ||
-               recent(seen == refilledAt_.end()
-                          ? std::nullopt
-                          : std::optional<PacingClock::time_point>(seen->second));
-    }
-    // Any refill outcome of "default" or "refill", and "setout is empty", "Too far away" and the
-    // like, are what a key press gives as well.
-    return true;
-}
-
-void CommandPacer::Remember(std::string_view message, PacingClock::time_point now) {
-    if (const auto setout = ResultSetout(message)) {
-        currentSetout_ = setout;
-        refilledAt_[*setout] = now;
-    } else if (IsUndoLine(message)) {
-        undoLineAt_ = now;
+    switch (command.kind) {
+        case Kind::Reload:
+            return false;
+        case Kind::List:
+        case Kind::Preview:
+            return message == text::kSetoutEmpty;
+        default:
+            return true;
     }
 }
 
-CommandPacer::Verdict CommandPacer::OnReport(std::string_view message,
-                                             PacingClock::time_point now) {
+CommandPacer::Verdict CommandPacer::OnReport(std::string_view message) {
     Verdict verdict;
     verdict.started = !started_;
     started_ = true;
     if (flight_ && !flight_->answered && CouldAnswer(flight_->read, message)) {
         verdict.answers = flight_->command;
         flight_->answered = true;
-        verdict.released = !KeysCouldCause(flight_->read, message, now);
+        verdict.released = !KeysCouldCause(flight_->read, message);
         if (verdict.released) {
             flight_.reset();
         }
@@ -193,15 +161,6 @@ CommandPacer::Verdict CommandPacer::OnReport(std::string_view message,
             verdict.answers = late->command;
             late_.erase(late_.begin(), late + 1);  // older ones will not be answered now
         }
-    }
-    // Only reports that did not answer a command tell what the keys are doing; a command's own
-    // result still changes the current setout.
-    if (!verdict.answers || ResultSetout(message)) {
-        Remember(message, now);
-    }
-    if (verdict.answers && ResultSetout(message)) {
-        // The answer of "set N" is no sign of a key: only the current setout moves.
-        refilledAt_.erase(*ResultSetout(message));
     }
     return verdict;
 }
@@ -229,6 +188,11 @@ std::optional<QueuedCommand> CommandPacer::Next() {
     waiting_.pop_front();
     flight_->read = ReadWireCommand(flight_->command.wire);
     return flight_->command;
+}
+
+std::size_t CommandPacer::FromOthers() const {
+    return static_cast<std::size_t>(std::count_if(
+        waiting_.begin(), waiting_.end(), [](const QueuedCommand& c) { return c.origin != 0; }));
 }
 
 bool CommandPacer::DropFrom(std::uint64_t origin) {

@@ -2,17 +2,17 @@
 //
 // The plug-in takes one command per receive and drops the rest of that receive, so a command may
 // go on the wire only once the one before it has been taken. The console learns that from the
-// report the command causes, where no key of the game could have caused the same report, and
-// otherwise from a time-out longer than the plug-in's longest pass. Until the plug-in has reported
-// once on its connection it takes no command at all (it is still loading), for as long as that
-// lasts: one typed command waits on the wire meanwhile, with no time-out, and the rest are held.
+// report the command causes, where no key of the game could have caused the same report (only
+// "reload", "list" and "preview" have such answers: keys and pad buttons refill any setout and
+// undo), and otherwise from a time-out longer than the plug-in's longest pass. Until the plug-in
+// has reported once on its connection it takes no command at all (it is still loading), for as long
+// as that lasts: one typed command waits on the wire meanwhile, with no time-out, and the rest are
+// held.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,8 +20,6 @@
 #include "console/command_parser.h"
 
 namespace pantrix::tool {
-
-using PacingClock = std::chrono::steady_clock;
 
 /// What the plug-in will make of a command's bytes: its own reader's result, so that the console
 /// waits for the answer of the command the plug-in carries out.
@@ -41,12 +39,14 @@ struct QueuedCommand {
 
 class CommandPacer {
   public:
-    /// `bound`: commands from other programs that may wait at once.
+    /// `bound`: commands from other programs that may wait at once; typed ones do not count.
     explicit CommandPacer(std::size_t bound) : bound_(bound) {}
 
     /// No more commands from other programs are taken while this holds.
-    bool Full() const { return waiting_.size() >= bound_; }
+    bool Full() const { return FromOthers() >= bound_; }
     std::size_t Waiting() const { return waiting_.size(); }
+    /// The waiting commands that other programs sent.
+    std::size_t FromOthers() const;
     void Add(QueuedCommand command) { waiting_.push_back(std::move(command)); }
     /// Removes the waiting command of a sender that has gone; true if there was one.
     bool DropFrom(std::uint64_t origin);
@@ -69,7 +69,7 @@ class CommandPacer {
         bool started = false;                  // the first report of this connection
     };
     /// Each whole report, in order.
-    Verdict OnReport(std::string_view message, PacingClock::time_point now);
+    Verdict OnReport(std::string_view message);
     /// The command in flight has had the time-out; returns it.
     std::optional<QueuedCommand> TimedOut();
 
@@ -79,10 +79,6 @@ class CommandPacer {
         WireCommand read;
         bool answered = false;
     };
-    bool KeysCouldCause(const WireCommand& command, std::string_view message,
-                        PacingClock::time_point now) const;
-    void Remember(std::string_view message, PacingClock::time_point now);
-
     std::size_t bound_;
     std::deque<QueuedCommand> waiting_;
     std::optional<Flight> flight_;
@@ -90,11 +86,6 @@ class CommandPacer {
     // Commands released by the time-out whose answer has not come yet, oldest first, so that a
     // late answer is still shown as theirs.
     std::deque<Flight> late_;
-    // What the keys could repeat: the setout of the last refill, and when each setout and an
-    // undo line were last reported.
-    std::optional<std::int64_t> currentSetout_;
-    std::map<std::int64_t, PacingClock::time_point> refilledAt_;
-    std::optional<PacingClock::time_point> undoLineAt_;
 };
 
 }  // namespace pantrix::tool

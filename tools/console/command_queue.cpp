@@ -56,8 +56,9 @@ void CommandQueue::Offer(const std::shared_ptr<ControlSession>& session, std::st
     } else if (!plugin_.Connected()) {
         problem = "the plug-in is not connected to this console";
     } else if (pacer_.Full()) {
-        problem = "the console is busy: " + std::to_string(pacer_.Waiting()) +
-                  " commands are waiting for the plug-in. Try again in a few seconds.";
+        problem = "the console is busy: " + std::to_string(pacer_.FromOthers()) +
+                  " commands from other programs are waiting for the plug-in. Try again in a "
+                  "few seconds.";
     }
     if (!problem.empty()) {
         if (!pacer_.Full() || busy_.Starts(Clock::now())) {
@@ -101,7 +102,7 @@ void CommandQueue::HeldTooLong(std::uint64_t id) {
 CommandPacer::Verdict CommandQueue::OnReport(std::string_view text) {
     const QueuedCommand* held = pacer_.Started() ? nullptr : pacer_.InFlight();
     const std::optional<QueuedCommand> waited = held ? std::optional(*held) : std::nullopt;
-    CommandPacer::Verdict verdict = pacer_.OnReport(text, Clock::now());
+    CommandPacer::Verdict verdict = pacer_.OnReport(text);
     if (waited) {
         // The plug-in has begun taking commands, this one first: it is carried out now.
         Announce(*waited);

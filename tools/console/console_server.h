@@ -25,8 +25,8 @@ struct ConsoleOptions {
     // command lasts 410 to 450 ms (three refills of about 100 ms each and the pass's own wait); a
     // refill whose take-back pauses lasts up to 500 ms more. This leaves room for a busy machine.
     std::chrono::milliseconds answerTimeout{1500};
-    // Commands from "send" that wait for the wire at most; more get "the console is busy". At
-    // one command per pass this is two or three seconds of the plug-in's time.
+    // Commands from "send" that wait for the wire at most (typed ones are not counted); more get
+    // "the console is busy". At most 12 seconds when each waits for the time-out.
     std::size_t waitingCommands = 8;
     std::chrono::milliseconds sendWindow{1000};  // how long "send" gets the reports that follow
     // A command from "send" that waits for a plug-in still loading the game is given up after

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "console/report_texts.h"
 #include "escape.h"
 
 namespace pantrix::tool {
@@ -14,16 +15,16 @@ ReportKind KindOf(const Piece& piece) {
         return ReportKind::Stray;
     }
     const std::string_view text = piece.text;
-    if (text.starts_with("[Pantrix] Pantrix form Set")) {
+    if (text.starts_with(report_text::kRefilled)) {
         return ReportKind::Result;
     }
-    if (text.starts_with("[Pantrix] setout is empty")) {
+    if (text.starts_with(report_text::kSetoutEmpty)) {
         return ReportKind::Empty;
     }
-    if (text.starts_with("[Pantrix] Too far away from supply point")) {
+    if (text.starts_with(report_text::kTooFar)) {
         return ReportKind::TooFar;
     }
-    if (text.starts_with("[Pantrix] [Console] Reoload Plugin")) {
+    if (text.starts_with(report_text::kReload)) {
         return ReportKind::Reload;
     }
     return ReportKind::Other;

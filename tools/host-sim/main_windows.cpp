@@ -17,6 +17,7 @@
 #include "execute.h"
 #include "flipping.h"
 #include "game_writes.h"
+#include "pad_control.h"
 #include "reply.h"
 #include "world.h"
 
@@ -67,6 +68,7 @@ int main() {
         Send(hostsim::ErrorReply("host-sim: " + *problem));
         return 3;
     }
+    hostsim::LoadStandInPad();
     std::thread game(hostsim::GameThread);
     const auto stopGame = [&game] {
         hostsim::StopFlipping();

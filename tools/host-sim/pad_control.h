@@ -7,6 +7,10 @@
 
 namespace hostsim {
 
+// Loads the stand-in from the game's folder when it is there, as a game that reads a gamepad has
+// its library loaded before a plug-in looks for one.
+void LoadStandInPad();
+
 // Connects or disconnects a pad of the stand-in library, loading it from the game's folder first
 // if nothing has yet; an error reply when the folder holds none.
 std::string SetStandInPad(const SetPad& pad);

@@ -39,6 +39,10 @@ constexpr const char* kNoStandIn = "no stand-in gamepad library (xinput1_4.dll) 
 
 }  // namespace
 
+void LoadStandInPad() {
+    StandIn();
+}
+
 std::string SetStandInPad(const SetPad& pad) {
     const auto set = StandInFunction<SetPadFunction>("StandInSetPad");
     if (set == nullptr) {

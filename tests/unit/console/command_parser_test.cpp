@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "console/commands.h"
+#include "plugin/console_commands.h"
 
 namespace pantrix {
 

@@ -9,11 +9,11 @@
 
 #include "config/last_setout.h"
 #include "config/settings.h"
-#include "console/commands.h"
 #include "console_fakes.h"
 #include "fake_socket.h"
 #include "link/console_link.h"
 #include "platform/socket.h"
+#include "plugin/console_commands.h"
 #include "recording_loader.h"
 
 namespace {

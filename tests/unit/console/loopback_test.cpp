@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "config/last_setout.h"
-#include "console/commands.h"
 #include "console_fakes.h"
 #include "link/console_link.h"
 #include "link/link_wait.h"
@@ -18,6 +17,7 @@
 #include "loopback_server.h"
 #include "platform/os.h"
 #include "platform/socket.h"
+#include "plugin/console_commands.h"
 #include "recording_loader.h"
 
 namespace {

@@ -14,11 +14,11 @@
 #include "config/last_setout.h"
 #include "config/settings.h"
 #include "config/supply_points.h"
-#include "console/commands.h"
 #include "host/preview.h"
 #include "host/slot_follow.h"
 #include "host/undo.h"
 #include "link/console_link.h"
+#include "plugin/console_commands.h"
 #include "recording_loader.h"
 
 namespace {

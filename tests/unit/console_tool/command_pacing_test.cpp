@@ -13,10 +13,6 @@
 namespace pantrix::tool {
 namespace {
 
-using namespace std::chrono_literals;
-
-const PacingClock::time_point kStart{};
-
 std::string Result(int setout) {
     return "[Pantrix] Pantrix form Set" + std::to_string(setout) + " [Kit]";
 }
@@ -35,13 +31,14 @@ void PrintTo(const PacingCase& c, std::ostream* os) {
 }
 
 const PacingCase kPacingCases[] = {
-    {"set_answered", {}, "pantrix set 5", Result(5), true, true},
+    // A setout chord or pad button bound to 5 gives the same report, whatever came before.
+    {"set_answered", {}, "pantrix set 5", Result(5), true, false},
     {"set_answered_while_home_is_held",
      {Result(3), Result(3)},
      "pantrix set 5",
      Result(5),
      true,
-     true},
+     false},
     {"key_report_is_no_answer", {Result(3)}, "pantrix set 5", Result(3), false, false},
     // End refills the current setout, so its report looks like the answer.
     {"set_of_the_current_setout", {Result(5)}, "pantrix set 5", Result(5), true, false},
@@ -58,7 +55,7 @@ const PacingCase kPacingCases[] = {
      "[Pantrix] Too far away from supply point",
      true,
      false},
-    {"set_with_a_line_feed", {}, "pantrix set 5\n", Result(5), true, true},
+    {"set_with_a_line_feed", {}, "pantrix set 5\n", Result(5), true, false},
     {"set_twelve_is_not_set_one", {}, "pantrix set 1", Result(12), false, false},
     {"default_looks_like_home", {}, "pantrix default", Result(3), true, false},
     {"refill_looks_like_end", {}, "pantrix refill", Result(3), true, false},
@@ -69,18 +66,37 @@ const PacingCase kPacingCases[] = {
      true,
      true},
     {"reload_not_answered_by_a_refill", {}, "pantrix reload", Result(3), false, false},
+    // An undo key or pad button gives every undo line.
     {"undo",
      {Result(3)},
      "pantrix undo",
      "[Pantrix] Undo: back to before the refill from Set3 [Kit]",
      true,
-     true},
+     false},
     {"undo_refused",
      {},
      "pantrix undo",
      "[Pantrix] Undo refused: the items changed since the refill",
      true,
-     true},
+     false},
+    {"undo_skipped_by_the_supply_point_rule",
+     {},
+     "pantrix undo",
+     "[Pantrix] Current stage not readable, undo skipped",
+     true,
+     false},
+    {"refill_not_answered_by_an_undo_skipped",
+     {},
+     "pantrix refill",
+     "[Pantrix] Player position not readable, undo skipped",
+     false,
+     false},
+    {"undo_not_answered_by_a_refill_skipped",
+     {},
+     "pantrix undo",
+     "[Pantrix] Player position not readable, refill skipped",
+     false,
+     false},
     {"undo_while_an_undo_key_repeats",
      {"[Pantrix] Nothing to undo"},
      "pantrix undo",
@@ -98,7 +114,7 @@ const PacingCase kPacingCases[] = {
      "pantrix undo",
      "[Pantrix] Player not in a playable stage, undo skipped",
      true,
-     true},
+     false},
     {"refill_taken_back",
      {},
      "pantrix set 5",
@@ -191,14 +207,14 @@ TEST_P(PacingTest, ReleasesTheNextCommandOnlyOnAnAnswerNoKeyCouldGive) {
     const PacingCase& c = GetParam();
     CommandPacer pacer(8);
     for (const std::string& report : c.before) {
-        pacer.OnReport(report, kStart);
+        pacer.OnReport(report);
     }
     pacer.Add({c.wire, 0});
     pacer.Add({"pantrix set 7", 0});
     ASSERT_EQ(pacer.Next()->wire, c.wire);
     EXPECT_FALSE(pacer.Next());  // one at a time
 
-    const CommandPacer::Verdict verdict = pacer.OnReport(c.report, kStart + 1s);
+    const CommandPacer::Verdict verdict = pacer.OnReport(c.report);
     EXPECT_EQ(verdict.answers.has_value(), c.answers);
     EXPECT_EQ(verdict.released, c.released);
     EXPECT_EQ(pacer.Next().has_value(), c.released);
@@ -224,10 +240,10 @@ void PrintTo(const FirstReportCase& c, std::ostream* os) {
 
 const FirstReportCase kFirstReportCases[] = {
     {"typed_commands_wait_in_order",
-     {{"pantrix set 5", 0}, {"pantrix default", 0}, {"pantrix reload", 0}},
-     "pantrix set 5",
-     Result(5),
-     "pantrix set 5",
+     {{"pantrix list", 0}, {"pantrix default", 0}, {"pantrix reload", 0}},
+     "pantrix list",
+     "[Pantrix] 2 setouts, current Set5",
+     "pantrix list",
      true,
      "pantrix default"},
     {"typed_reload_first",
@@ -238,19 +254,27 @@ const FirstReportCase kFirstReportCases[] = {
      true,
      "pantrix set 2"},
     {"one_from_send_waits_on_the_wire",
-     {{"pantrix set 5", 7}, {"pantrix default", 0}},
-     "pantrix set 5",
-     Result(5),
-     "pantrix set 5",
+     {{"pantrix reload", 7}, {"pantrix default", 0}},
+     "pantrix reload",
+     "[Pantrix] [Console] Reoload Plugin",
+     "pantrix reload",
      true,
      "pantrix default"},
     {"typed_and_from_send_in_the_order_they_came",
+     {{"pantrix preview 6", 0}, {"pantrix set 5", 7}},
+     "pantrix preview 6",
+     "[Pantrix] Preview Set6 done: storage has enough; a refill is allowed here",
+     "pantrix preview 6",
+     true,
+     "pantrix set 5"},
+    // A key's refill of the same setout as the command, or the command's: the time-out tells.
+    {"a_set_answered_first",
      {{"pantrix set 6", 0}, {"pantrix set 5", 7}},
      "pantrix set 6",
      Result(6),
      "pantrix set 6",
-     true,
-     "pantrix set 5"},
+     false,
+     std::nullopt},
     {"from_send_and_the_first_report_a_keys",
      {{"pantrix set 5", 7}, {"pantrix set 6", 0}},
      "pantrix set 5",
@@ -291,7 +315,7 @@ TEST_P(FirstReportTest, OneCommandWaitsOnTheWireUntilThePlugInHasReported) {
     EXPECT_FALSE(pacer.Next());  // the rest are held, however long the plug-in takes
     EXPECT_FALSE(pacer.Started());
 
-    const CommandPacer::Verdict verdict = pacer.OnReport(c.report, kStart);
+    const CommandPacer::Verdict verdict = pacer.OnReport(c.report);
     EXPECT_TRUE(verdict.started);
     EXPECT_TRUE(pacer.Started());
     ASSERT_EQ(verdict.answers.has_value(), c.answers.has_value());
@@ -304,7 +328,7 @@ TEST_P(FirstReportTest, OneCommandWaitsOnTheWireUntilThePlugInHasReported) {
     if (next) {
         EXPECT_EQ(next->wire, *c.next);
     }
-    EXPECT_FALSE(pacer.OnReport(c.report, kStart).started);  // only the first one starts
+    EXPECT_FALSE(pacer.OnReport(c.report).started);  // only the first one starts
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, FirstReportTest, testing::ValuesIn(kFirstReportCases));
@@ -331,7 +355,7 @@ TEST(PacingTest, APlugInThatLeavesBeforeItsFirstReportCarriedOutNothing) {
 
 TEST(PacingTest, APlugInThatLeavesAfterReportingKeepsWhatItTook) {
     CommandPacer pacer(8);
-    pacer.OnReport("[Pantrix] setout is empty", kStart);
+    pacer.OnReport("[Pantrix] setout is empty");
     pacer.Add({"pantrix set 5", 0});
     pacer.Add({"pantrix default", 0});
     ASSERT_EQ(pacer.Next()->wire, "pantrix set 5");
@@ -343,32 +367,35 @@ TEST(PacingTest, APlugInThatLeavesAfterReportingKeepsWhatItTook) {
 
 TEST(PacingTest, TheTimeOutReleasesAndALateAnswerIsStillShownAsTheCommands) {
     CommandPacer pacer(8);
-    pacer.OnReport("[Pantrix] setout is empty", kStart);  // the plug-in takes commands
+    pacer.OnReport("[Pantrix] setout is empty");  // the plug-in takes commands
     pacer.Add({"pantrix refill", 0});
-    pacer.Add({"pantrix set 6", 3});
+    pacer.Add({"pantrix list", 3});
     ASSERT_TRUE(pacer.Next());
     EXPECT_EQ(pacer.TimedOut()->wire, "pantrix refill");
-    ASSERT_EQ(pacer.Next()->wire, "pantrix set 6");
-    const CommandPacer::Verdict late = pacer.OnReport(Result(2), kStart);
+    ASSERT_EQ(pacer.Next()->wire, "pantrix list");
+    const CommandPacer::Verdict late = pacer.OnReport(Result(2));
     ASSERT_TRUE(late.answers);
     EXPECT_EQ(late.answers->wire, "pantrix refill");
     EXPECT_FALSE(late.released);
-    const CommandPacer::Verdict answer = pacer.OnReport(Result(6), kStart);
+    const CommandPacer::Verdict answer = pacer.OnReport("[Pantrix] 1 setout, current Set2");
     EXPECT_EQ(answer.answers->origin, 3U);
     EXPECT_TRUE(answer.released);
 }
 
 TEST(PacingTest, BoundsWhatOtherProgramsQueueAndDropsTheCommandsOfThoseGone) {
     CommandPacer pacer(2);
-    pacer.OnReport("[Pantrix] setout is empty", kStart);  // the plug-in takes commands
+    pacer.OnReport("[Pantrix] setout is empty");  // the plug-in takes commands
     pacer.Add({"pantrix set 1", 1});
+    for (int typed = 0; typed < 5; ++typed) {
+        pacer.Add({"pantrix refill", 0});  // typed commands take no place of other programs
+    }
     EXPECT_FALSE(pacer.Full());
     pacer.Add({"pantrix set 2", 2});
     EXPECT_TRUE(pacer.Full());
     EXPECT_TRUE(pacer.DropFrom(1));
     EXPECT_FALSE(pacer.DropFrom(1));
     EXPECT_FALSE(pacer.Full());
-    EXPECT_EQ(pacer.Next()->wire, "pantrix set 2");
+    EXPECT_EQ(pacer.Next()->wire, "pantrix refill");
 }
 
 }  // namespace

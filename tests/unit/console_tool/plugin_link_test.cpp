@@ -7,10 +7,10 @@
 #include <string>
 #include <thread>
 
-#include "console/commands.h"
 #include "console_harness.h"
 #include "link/console_link.h"
 #include "platform/socket.h"
+#include "plugin/console_commands.h"
 
 namespace pantrix::tool {
 namespace {

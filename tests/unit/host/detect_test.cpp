@@ -93,17 +93,10 @@ TEST_P(Detect, FindsTheAdvancingSlotAndTestsThePlayer) {
         EXPECT_EQ(g_hostAddresses.CarriedItems, record + 0x38080);
         EXPECT_EQ(g_hostAddresses.Storage, record + 0x38A10);
         EXPECT_EQ(g_hostAddresses.Setouts, record + 0x738);
-        EXPECT_EQ(g_hostAddresses.SetoutTails, record + 0x738 + 1000);
         EXPECT_EQ(g_hostAddresses.LiveTail, record + 0xF45B8);
     } else {
         EXPECT_THAT(testing_loader::Texts(), ElementsAre());
         EXPECT_EQ(g_hostAddresses.Setouts, 0u);
-    }
-    if (c.ready) {
-        EXPECT_EQ(g_hostAddresses.StageIdAddress, sim_game::kStageRecord + 0x118);
-        EXPECT_EQ(g_hostAddresses.PositionAddress, sim_game::kPlayerObject + 0x160);
-    } else {
-        EXPECT_EQ(g_hostAddresses.PositionAddress, 0u);
     }
     EXPECT_EQ(g_hostAddresses.ModuleBase, sim_game::kModuleBase);
 }

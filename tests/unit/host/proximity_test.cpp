@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "console/report_texts.h"
 #include "host/refill.h"
 #include "refill_fixture.h"
 #include "watched_memory.h"
@@ -38,7 +39,7 @@ TEST_P(Proximity, AllowsOnlyWithinRangeOfAPointOfTheStage) {
     game_.SetStage(c.stage);
     game_.SetPosition(c.x, c.y, c.z);
 
-    EXPECT_EQ(pantrix::IsNearSupplyPoint(), c.allowed);
+    EXPECT_EQ(pantrix::IsNearSupplyPoint(pantrix::report_text::kRefill), c.allowed);
 
     if (c.allowed) {
         EXPECT_THAT(testing_loader::Texts(), ElementsAre());
@@ -91,7 +92,7 @@ TEST_F(GameTest, NaNPositionIsNeverInReach) {
     pantrix::g_supplyPointList = nlohmann::json::parse(R"({"stg101Camp": [[0, 0, 0]]})");
     game_.SetStage(101);
     game_.SetPosition(0, std::numeric_limits<float>::quiet_NaN(), 0);
-    EXPECT_FALSE(pantrix::IsNearSupplyPoint());
+    EXPECT_FALSE(pantrix::IsNearSupplyPoint(pantrix::report_text::kRefill));
 }
 
 // The position is read afresh (x, y, z) for each point tried, and the first point in reach ends
@@ -117,7 +118,7 @@ TEST_F(GameTest, TheFirstPointInReachEndsTheReads) {
         sim_game::WatchedMemory watched(game_.Image());
         pantrix::UseMemory(watched);
 
-        EXPECT_TRUE(pantrix::IsNearSupplyPoint());
+        EXPECT_TRUE(pantrix::IsNearSupplyPoint(pantrix::report_text::kRefill));
         EXPECT_EQ(watched.F32Reads().size(), c.reads);
     }
 }
@@ -132,8 +133,8 @@ TEST_F(GameTest, PlayerObjectRecreatedSinceDetectionIsFollowed) {
     game_.SetPosition(0, 0, 0);  // the old object's position
     pantrix::g_supplyPointList = nlohmann::json::parse(R"({"stg101Camp": [[4000, 0, 0]]})");
 
-    EXPECT_TRUE(pantrix::IsNearSupplyPoint());
-    EXPECT_EQ(pantrix::g_hostAddresses.PositionAddress, object + 0x160);
+    EXPECT_TRUE(pantrix::IsNearSupplyPoint(
+        pantrix::report_text::kRefill));  // only the new object's position is in reach
 }
 
 TEST_F(GameTest, RefillInReachGoesAheadAndOutOfReachChangesNothing) {

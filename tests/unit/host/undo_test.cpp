@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "console/commands.h"
 #include "game/memory_map.h"
 #include "host/refill.h"
 #include "host/undo.h"
+#include "plugin/console_commands.h"
 #include "refill_fixture.h"
 #include "watched_memory.h"
 
@@ -197,6 +197,19 @@ INSTANTIATE_TEST_SUITE_P(
                      pantrix::Undo();
                  },
                  {kLanded, "[Pantrix] Too far away from supply point", kUndone},
+                 Ends::AsBeforeTheRefill},
+        // The supply point rule cannot read the stage: the line names the undo, not a refill.
+        UndoCase{"StageUnreadable",
+                 [](SimGame& game, WatchedMemory&) {
+                     pantrix::Refill();
+                     const pantrix::Address link =
+                         sim_game::kPlayerObject + map::kStageRecordPointer;
+                     game.Image().PokePointer(link, 0);
+                     pantrix::Undo();
+                     game.Image().PokePointer(link, sim_game::kStageRecord);
+                     pantrix::Undo();
+                 },
+                 {kLanded, "[Pantrix] Current stage not readable, undo skipped", kUndone},
                  Ends::AsBeforeTheRefill},
         // The save slot record moved: the record is for another save, which the undo leaves
         // alone; back on the save it was made on, the refill can still be undone.

@@ -6,7 +6,6 @@
 #include "config/last_setout.h"
 #include "config/reconnect_setting.h"
 #include "config/settings.h"
-#include "console/commands.h"
 #include "host/detect.h"
 #include "host/host_addresses.h"
 #include "host/slot_follow.h"
@@ -14,6 +13,7 @@
 #include "link/console_link.h"
 #include "link/link_wait.h"
 #include "link/reconnect.h"
+#include "plugin/console_commands.h"
 #include "virtual_os.h"
 
 namespace fake_steps {

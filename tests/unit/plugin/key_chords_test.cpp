@@ -46,6 +46,9 @@ struct ChordCase {
     std::map<std::int32_t, std::uint16_t> held;  // for the whole pass
     std::vector<std::string> pass;
     std::vector<std::string> lines;
+    // Queued for an earlier pass, whose events and lines are not compared; a state no pass asks
+    // for stays queued, as the system keeps a key's "pressed since" bit until it is asked.
+    std::map<std::int32_t, std::uint16_t> before = {};
 };
 
 void PrintTo(const ChordCase& c, std::ostream* out) {
@@ -67,6 +70,14 @@ class KeyChordPass : public testing::TestWithParam<ChordCase> {
 TEST_P(KeyChordPass, FiresTheMostSpecificChordAndLeavesItsKeyToIt) {
     const ChordCase& c = GetParam();
     pantrix::g_settings.SetoutKeys = c.chords;
+    if (!c.before.empty()) {
+        for (const auto& [key, state] : c.before) {
+            virtual_os::QueueKeyStates(key, {state});
+        }
+        pantrix::WorkerPass();
+        virtual_os::ClearEvents();
+        testing_loader::ClearLines();
+    }
     for (const auto& [key, state] : c.held) {
         virtual_os::QueueKeyStates(key, {state});  // the second query of a pass would see 0
     }
@@ -77,18 +88,17 @@ TEST_P(KeyChordPass, FiresTheMostSpecificChordAndLeavesItsKeyToIt) {
 
 const char* const kSleep = "sleep 100";
 
-// Both keys of each modifier the chords use are asked first in every pass; a chord's key only
-// when its modifiers are down.
+// Both keys of each modifier the chords use are asked first in every pass, then every chord's key.
 #define CTRL "key 162", "key 163"
 #define CTRL_SHIFT "key 162", "key 163", "key 160", "key 161"
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyChordPass,
     testing::Values(
-        ChordCase{"nothing_down_asks_for_no_chord_key",
+        ChordCase{"nothing_down_still_asks_for_the_chord_key",
                   kF1Chords,
                   {},
-                  {CTRL_SHIFT, "key 36", "key 35", kSleep},
+                  {CTRL_SHIFT, "key 112", "key 36", "key 35", kSleep},
                   {}},
         ChordCase{"ctrl_end_takes_end_from_the_refill_key",
                   kCtrlEnd,
@@ -98,12 +108,12 @@ INSTANTIATE_TEST_SUITE_P(
         ChordCase{"end_alone_still_refills",
                   kCtrlEnd,
                   {{kEnd, 0x8000}},
-                  {CTRL, "key 36", "key 35", "refill 7 at 0", "pause 100", kSleep},
+                  {CTRL, "key 35", "key 36", "refill 7 at 0", "pause 100", kSleep},
                   {}},
         ChordCase{"shift_end_is_not_ctrl_end",
                   kCtrlEnd,
                   {{kRightShift, 0x8000}, {kEnd, 0x8000}},
-                  {CTRL, "key 36", "key 35", "refill 7 at 0", "pause 100", kSleep},
+                  {CTRL, "key 35", "key 36", "refill 7 at 0", "pause 100", kSleep},
                   {}},
         ChordCase{"a_tap_of_end_with_ctrl_is_seen_once_by_the_chord",
                   kCtrlEnd,
@@ -147,7 +157,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {Chord(0, kF1, "F1", 4)},
                   {{kF1, 0x8000}},
                   {"key 112", "save 4", "refill 4 at 0", "pause 100", "key 36", "key 35", kSleep},
-                  {"[Pantrix] [Keys] F1: change setout to 4"}}),
+                  {"[Pantrix] [Keys] F1: change setout to 4"}},
+        // F1 tapped alone, Ctrl pressed a pass later: the tap was spent by its own pass.
+        ChordCase{"a_key_tapped_before_its_modifier_fires_nothing",
+                  kF1Chords,
+                  {{kLeftCtrl, 0x8000}},
+                  {CTRL_SHIFT, "key 112", "key 36", "key 35", kSleep},
+                  {},
+                  {{kF1, 0x0001}}}),
     [](const testing::TestParamInfo<ChordCase>& test) { return std::string(test.param.name); });
 
 #undef CTRL

@@ -118,16 +118,24 @@ INSTANTIATE_TEST_SUITE_P(
         StepsCase{"built_up_button_by_button",
                   {Pad(kBack), Pad(kBack | kUp), Pad(kUp)},
                   Steps{kNone, kRefill, kNone}},
-        // DPadUp alone is the undo chord: pressed first it fires, and Back then completes the
-        // larger chord; pressed together only the larger one fires.
-        StepsCase{"smaller_chord_first", {Pad(kUp), Pad(kBack | kUp)}, Steps{{"undo"}, kRefill}},
+        // DPadUp alone is the undo chord, part of Back+DPadUp: it waits 150 ms for the larger
+        // chord, which takes over when it completes in time; held longer, DPadUp fires first.
+        StepsCase{"smaller_chord_first", {Pad(kUp), Pad(kBack | kUp)}, Steps{kNone, kRefill}},
+        StepsCase{"smaller_chord_held_past_the_wait",
+                  {Pad(kUp), Pad(kUp), Pad(kUp), Pad(kBack | kUp)},
+                  Steps{kNone, kNone, {"undo"}, kRefill}},
+        StepsCase{
+            "smaller_chord_let_go_within_the_wait", {Pad(kUp), Pad(0)}, Steps{kNone, {"undo"}}},
         StepsCase{"releasing_a_button_fires_no_smaller_chord",
                   {Pad(kBack | kUp), Pad(kUp)},
                   Steps{kRefill, kNone}},
-        StepsCase{"a_pad_setout", {Pad(kA), Pad(kA)}, Steps{kSetout5, kNone}},
+        // A is part of A+RT.
+        StepsCase{"a_pad_setout",
+                  {Pad(kA), Pad(kA), Pad(kA), Pad(kA)},
+                  Steps{kNone, kNone, kSetout5, kNone}},
         StepsCase{"trigger_a_third_down_is_not_pressed",
                   {Pad(kA, 0, 85), Pad(kA, 0, 86)},
-                  Steps{kSetout5, {"save 6", "refill 6"}}},
+                  Steps{kNone, {"save 6", "refill 6"}}},
         StepsCase{"left_trigger_past_a_third_is_the_default",
                   {Pad(0, 85), Pad(0, 86), Pad(0, 255), Pad(0, 40), Pad(0, 200)},
                   Steps{kNone, {"save 3", "refill 3"}, kNone, kNone, {"save 3", "refill 3"}}}),
@@ -144,7 +152,34 @@ TEST_F(PadPass, AChordHeldWhileThePadComesBackWaitsForANewPress) {
     }
     EXPECT_THAT(actions, ElementsAre());
     EXPECT_THAT(PassWith(Pad(0)), ElementsAre());
+    EXPECT_THAT(PassWith(Pad(kA)), ElementsAre());  // A waits 150 ms for A+RT
+    EXPECT_THAT(PassWith(Pad(kA)), ElementsAre());
     EXPECT_EQ(PassWith(Pad(kA)), kSetout5);
+}
+
+// Pressed and let go between two passes: the library's queued events tell.
+TEST_F(PadPass, APressShorterThanAPassIsSeen) {
+    BindPad();
+    PassWith(Pad(0));
+    virtual_os::SetPad(0, Pad(kBack | kUp));
+    virtual_os::SetPad(0, Pad(0));
+    EXPECT_EQ(PassWith(Pad(0)), kRefill);
+    virtual_os::SetPad(0, Pad(kUp));
+    virtual_os::SetPad(0, Pad(0));
+    EXPECT_EQ(PassWith(Pad(0)), std::vector<std::string>{"undo"});
+    virtual_os::SetPad(0, Pad(kA));
+    virtual_os::SetPad(0, Pad(0));
+    EXPECT_EQ(PassWith(Pad(0)), kSetout5);
+    EXPECT_THAT(PassWith(Pad(0)), ElementsAre());
+}
+
+TEST_F(PadPass, PressesQueuedBeforeThePadWasFoundFireNothing) {
+    BindPad();
+    virtual_os::SetPad(0, Pad(0));
+    virtual_os::SetPad(0, Pad(kBack | kUp));
+    virtual_os::SetPad(0, Pad(0));
+    EXPECT_THAT(PassWith(Pad(0)), ElementsAre());
+    EXPECT_THAT(PassWith(Pad(0)), ElementsAre());
 }
 
 TEST_F(PadPass, TheFirstConnectedPadIsUsedAndAnotherTakesOverWhenItGoes) {
@@ -162,7 +197,9 @@ TEST_F(PadPass, TheFirstConnectedPadIsUsedAndAnotherTakesOverWhenItGoes) {
     virtual_os::SetPad(2, Pad(0));
     pantrix::WorkerPass();
     virtual_os::SetPad(2, Pad(kA));
-    pantrix::WorkerPass();
+    for (int pass = 0; pass < 3; ++pass) {  // A waits 150 ms for A+RT
+        pantrix::WorkerPass();
+    }
     EXPECT_THAT(
         testing_loader::Texts(),
         ElementsAre("[Pantrix] [Pad] using gamepad 1", "[Pantrix] [Pad] gamepad 1 is gone",

@@ -266,10 +266,10 @@ Cost CountedPass() {
 
 void Print(const char* what, const Cost& cost) {
     std::printf(
-        "%s: %d receive/wait calls, %d key queries, %d pad reads, %d sleeps, %d clock reads, "
-        "%d allocations\n",
-        what, cost.calls.net, cost.calls.key, cost.calls.pad, cost.calls.sleep, cost.calls.clock,
-        cost.allocations);
+        "%s: %d receive/wait calls, %d key queries, %d pad reads, %d asks for queued pad "
+        "presses, %d sleeps, %d clock reads, %d allocations\n",
+        what, cost.calls.net, cost.calls.key, cost.calls.pad, cost.calls.padEvents,
+        cost.calls.sleep, cost.calls.clock, cost.allocations);
 }
 
 TEST_F(Pass, AnIdlePassMakesFourOsCallsAndNoAllocation) {
@@ -340,8 +340,8 @@ TEST_F(Pass, WatchingTheSaveSlotsOfAGameInPlayAddsNoSystemCallAndNoAllocation) {
 
 TEST_F(Pass, AnIdlePassWithSetoutKeysAsksOnlyForTheirKeysAndAllocatesNothing) {
     using pantrix::KeyChord;
-    // Two chords of F1 and one of F2: both keys of Ctrl, Shift and Alt asked, no chord key while
-    // they are up.
+    // Two chords of F1 and one of F2: both keys of Ctrl, Shift and Alt asked, and F1 and F2 once
+    // each, so that a press of either is spent by its own pass.
     g_settings.SetoutKeys = {
         {KeyChord{pantrix::kCtrl | pantrix::kShift, 0x70, "Ctrl+Shift+F1"}, 1, "Ctrl+Shift+F1"},
         {KeyChord{pantrix::kCtrl, 0x70, "Ctrl+F1"}, 0, "Ctrl+F1"},
@@ -352,7 +352,7 @@ TEST_F(Pass, AnIdlePassWithSetoutKeysAsksOnlyForTheirKeysAndAllocatesNothing) {
     const Cost cost = CountedPass();
     Print("Idle pass with chords of two keys", cost);
     EXPECT_EQ(cost.calls.net, 2);
-    EXPECT_EQ(cost.calls.key, 8);
+    EXPECT_EQ(cost.calls.key, 10);
     EXPECT_EQ(cost.calls.sleep, 0);
     EXPECT_EQ(cost.allocations, 0);
 }
@@ -365,8 +365,12 @@ TEST_F(Pass, AnIdlePassWithAPadChordReadsOnePadAndAllocatesNothing) {
 
     const Cost connected = CountedPass();
     Print("Idle pass with a pad chord, pad connected", connected);
-    EXPECT_EQ(connected.calls.net + connected.calls.key + connected.calls.pad, 5);
+    // One ask for the library's queued presses and one read of the pad's state.
+    EXPECT_EQ(
+        connected.calls.net + connected.calls.key + connected.calls.pad + connected.calls.padEvents,
+        6);
     EXPECT_EQ(connected.calls.pad, 1);
+    EXPECT_EQ(connected.calls.padEvents, 1);
     EXPECT_EQ(connected.calls.padLibrary, 0);
     EXPECT_EQ(connected.allocations, 0);
 
@@ -375,7 +379,7 @@ TEST_F(Pass, AnIdlePassWithAPadChordReadsOnePadAndAllocatesNothing) {
     testing_loader::ClearLines();
     const Cost absent = CountedPass();
     Print("Idle pass with a pad chord, no pad", absent);
-    EXPECT_EQ(absent.calls.net + absent.calls.key + absent.calls.pad, 4);
+    EXPECT_EQ(absent.calls.net + absent.calls.key + absent.calls.pad + absent.calls.padEvents, 4);
     EXPECT_EQ(absent.allocations, 0);
 }
 

@@ -1,0 +1,64 @@
+// The reports that answer a command, spelled once for both ends of the link: the plug-in writes
+// them from these parts and pantrix-console tells from them which command a report answers.
+// Standard C++ only, like the command reader beside it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pantrix::report_text {
+
+inline constexpr std::string_view kTag = "[Pantrix] ";
+
+// A refill that landed: kRefilled, the setout number, " [", the setout's name, "]".
+inline constexpr std::string_view kRefilled = "[Pantrix] Pantrix form Set";
+inline constexpr std::string_view kSetoutEmpty = "[Pantrix] setout is empty";
+inline constexpr std::string_view kTooFar = "[Pantrix] Too far away from supply point";
+inline constexpr std::string_view kTakingBack =
+    "[Pantrix] The last refill is still being taken back";
+inline constexpr std::string_view kReload = "[Pantrix] [Console] Reoload Plugin";
+
+// What a run is called in the lines below.
+inline constexpr std::string_view kRefill = "refill";
+inline constexpr std::string_view kUndo = "undo";
+inline constexpr std::string_view kList = "list";
+inline constexpr std::string_view kPreview = "preview";
+
+// A run that did not start: a reason, the run, kSkipped ("[Pantrix] Save data not readable, refill
+// skipped").
+inline constexpr std::string_view kSkipped = " skipped";
+inline constexpr std::string_view kSaveNotReadable = "[Pantrix] Save data not readable, ";
+inline constexpr std::string_view kSaveNotWritable = "[Pantrix] Save data not writable, ";
+inline constexpr std::string_view kNotPlaying = "[Pantrix] Player not in a playable stage, ";
+inline constexpr std::string_view kStageNotReadable = "[Pantrix] Current stage not readable, ";
+inline constexpr std::string_view kPositionNotReadable = "[Pantrix] Player position not readable, ";
+// "[Pantrix] Setout 80 does not exist, refill skipped"
+inline constexpr std::string_view kNoSuchSetout = "[Pantrix] Setout ";
+inline constexpr std::string_view kDoesNotExist = " does not exist, ";
+
+// A run stopped halfway: kTag, the part, then kChangedByGame and the run, or kNotWritten; then the
+// run, kStopped and what was left ("[Pantrix] Storage could not be written, undo stopped, memory is
+// back as it was").
+inline constexpr std::string_view kChangedByGame = " changed by the game during the ";
+inline constexpr std::string_view kNotWritten = " could not be written, ";
+inline constexpr std::string_view kStopped = " stopped, ";
+
+// Undo: kUndone, the setout number, " [", its name, "]"; or one of the refusals.
+inline constexpr std::string_view kUndone = "[Pantrix] Undo: back to before the refill from Set";
+inline constexpr std::string_view kUndoRefused =
+    "[Pantrix] Undo refused: the items changed since the refill";
+inline constexpr std::string_view kNothingToUndo = "[Pantrix] Nothing to undo";
+
+// The list's closing line: kTag, the count, kListCount ("[Pantrix] 2 setouts, current Set5").
+inline constexpr std::string_view kListCount = " setout";
+// The preview's closing line: kPreviewOf, the setout number, kPreviewDone, the verdict.
+inline constexpr std::string_view kPreviewOf = "[Pantrix] Preview Set";
+inline constexpr std::string_view kPreviewDone = " done: ";
+
+inline std::string Skipped(std::string_view reason, std::string_view run) {
+    std::string line(reason);
+    line.append(run).append(kSkipped);
+    return line;
+}
+
+}  // namespace pantrix::report_text
