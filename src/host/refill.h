@@ -3,6 +3,15 @@
 
 namespace pantrix {
 
+// How a refill or undo ended: it landed, it was refused or stopped (its line says why), or, for an
+// automatic refill only, there was nothing to change.
+enum class RunOutcome { Landed, Refused, Unchanged };
+
+// Who asked for a refill: a key, chord, pad button or console command, or the player's arrival at
+// a camp with AutoRefill on. An arrival refill that would change nothing writes nothing, logs
+// nothing and leaves the last refill to undo as it was.
+enum class RefillCause { Asked, Arrival };
+
 // Makes the loaded slot's carried items equal to setout g_currentSetout and copies its trailing
 // block into the save; unless NoStock is on, settles storage first. Resolves the save data chain
 // of the detected slot (g_hostAddresses.SaveSlot) again before it reads, checks every range it
@@ -12,7 +21,7 @@ namespace pantrix {
 // (take_back.h). It never writes over the game, and never makes or loses an item without a line
 // that names it. Starts nothing while an earlier take-back is pending. Ends with a 100 ms pause
 // on every path.
-void Refill();
+RunOutcome Refill(RefillCause cause = RefillCause::Asked);
 
 // The camp supply point rule: false (already reported or logged) when the refill must not run.
 // Resolves the stage id and position chains again before reading them.

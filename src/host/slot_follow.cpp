@@ -6,6 +6,7 @@
 
 #include "host/detect.h"
 #include "host/host_addresses.h"
+#include "host/outcome_cue.h"
 #include "host/preview.h"
 #include "host/refill.h"
 #include "host/slot_watch.h"
@@ -56,16 +57,12 @@ bool Skipped(InPlay inPlay, const char* run) {
 
 }  // namespace
 
-void RefillInPlay() {
-    if (!Skipped(FollowSwitch(), "refill")) {
-        Refill();
-    }
+void RefillInPlay(RefillCause cause) {
+    CueOutcome(Skipped(FollowSwitch(), "refill") ? RunOutcome::Refused : Refill(cause));
 }
 
 void UndoInPlay() {
-    if (!Skipped(FollowSwitch(), "undo")) {
-        Undo();
-    }
+    CueOutcome(Skipped(FollowSwitch(), "undo") ? RunOutcome::Refused : Undo());
 }
 
 void ListInPlay() {

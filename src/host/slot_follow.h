@@ -4,16 +4,18 @@
 
 #include <cstdint>
 
+#include "host/refill.h"
+
 namespace pantrix {
 
 // Refill() on the save in play. After a switch: "[Pantrix] Loaded Save Slot <i>", the slot's
 // addresses, and the player and stage tests, which must pass before anything is written there
 // (otherwise one "refill skipped" line and the refill's pause). No counter advancing, or the
-// cached slot's: the cached slot, as before.
-void RefillInPlay();
+// cached slot's: the cached slot, as before. Ends with the outcome's sound (outcome_cue.h).
+void RefillInPlay(RefillCause cause = RefillCause::Asked);
 
-// Undo() likewise. The undo record stays with the slot record it was made on, so after a switch
-// there is nothing to undo until the player is back on that save.
+// Undo() likewise, with its sound. The undo record stays with the slot record it was made on, so
+// after a switch there is nothing to undo until the player is back on that save.
 void UndoInPlay();
 
 // The read-only looks (ListSetouts, PreviewRefill) at the save in play: after a switch they read

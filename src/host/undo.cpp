@@ -26,24 +26,24 @@ bool Unchanged(HostMemory& memory, const Journal& journal) {
     return true;
 }
 
-void UndoLastRefill(HostMemory& memory) {
+RunOutcome UndoLastRefill(HostMemory& memory) {
     if (TakeBackPending()) {
         Report("[Pantrix] The last refill is still being taken back");
-        return;
+        return RunOutcome::Refused;
     }
     if (g_settings.LimitRange && !IsNearSupplyPoint()) {
-        return;
+        return RunOutcome::Refused;
     }
     const std::optional<Address> record = ResolveSlotRecord(memory);
     // Kept while another save is in play: back on its own save, the refill can still be undone.
     if (!g_undoRecord.held || record != g_undoRecord.slotRecord) {
         Report("[Pantrix] Nothing to undo");
-        return;
+        return RunOutcome::Refused;
     }
     const Journal& refill = g_undoRecord.journal;
     if (!Unchanged(memory, refill)) {
         Report("[Pantrix] Undo refused: the items changed since the refill");
-        return;
+        return RunOutcome::Refused;
     }
 
     // The undo's own stores, so that an undo cut off partway is itself taken back.
@@ -59,13 +59,14 @@ void UndoLastRefill(HostMemory& memory) {
                      Stopped{word.part, outcome == Exchange::Changed ? StopReason::ChangedByGame
                                                                      : StopReason::WriteFailed},
                      true, g_undoRecord.slotRecord);
-            return;
+            return RunOutcome::Refused;
         }
         undone.Add(JournalRecord{word.address, word.written, word.before, word.part});
     }
     ForgetUndo();
     Report("[Pantrix] Undo: back to before the refill from Set" +
            std::to_string(g_undoRecord.setout) + " [" + g_undoRecord.name + "]");
+    return RunOutcome::Landed;
 }
 
 }  // namespace
@@ -83,9 +84,10 @@ void ForgetUndo() {
     g_undoRecord.held = false;
 }
 
-void Undo() {
-    UndoLastRefill(Memory());
+RunOutcome Undo() {
+    const RunOutcome outcome = UndoLastRefill(Memory());
     os::PlatformSleep(100);
+    return outcome;
 }
 
 }  // namespace pantrix

@@ -7,6 +7,7 @@
 #include "host/slot_follow.h"
 #include "log/log.h"
 #include "platform/os.h"
+#include "plugin/key_focus.h"
 #include "plugin/setout_keys.h"
 
 namespace pantrix {
@@ -92,7 +93,7 @@ void Fire(std::uint32_t before, std::uint32_t now) {
         ForEachChord([&](std::uint32_t other, PadAction, const PadSetout*) {
             covered = covered || (other != chord && Complete(chord, other) && Complete(other, now));
         });
-        if (!covered) {
+        if (!covered && PressIsForGame()) {
             Act(action, setout);
         }
     });

@@ -20,6 +20,7 @@ struct State {
     bool padLibrary = true;
     bool padLibraryLoaded = false;
     std::map<std::uint32_t, pantrix::os::PadReading> pads;
+    bool anotherProgramInFront = false;
 };
 
 std::atomic<int> g_moduleBaseQueries{0};
@@ -69,6 +70,9 @@ void SetPad(std::uint32_t index, std::optional<pantrix::os::PadReading> reading)
     } else {
         S().pads.erase(index);
     }
+}
+void SetAnotherProgramInFront(bool inFront) {
+    S().anotherProgramInFront = inFront;
 }
 void SetEarlyWake(bool early) {
     S().earlyWake = early;
@@ -161,6 +165,16 @@ bool ReadPad(std::uint32_t index, PadReading& reading) {
     }
     reading = pad->second;
     return true;
+}
+
+bool AnotherProgramInFront() {
+    ++S().calls.foreground;  // counted only: the pass's event lists stay as they were
+    return S().anotherProgramInFront;
+}
+
+void PlayCue(Cue cue) {
+    ++S().calls.cue;
+    virtual_os::Record(cue == Cue::Done ? "cue done" : "cue refused");
 }
 
 void SetConsoleOutputUtf8() {

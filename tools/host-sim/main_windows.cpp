@@ -16,6 +16,7 @@
 #include "command.h"
 #include "execute.h"
 #include "flipping.h"
+#include "game_window.h"
 #include "game_writes.h"
 #include "reply.h"
 #include "world.h"
@@ -61,12 +62,17 @@ bool StartLoader() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--other-program") {
+        return hostsim::RunOtherProgram(argv[2]);
+    }
     hostsim::g_codePageAtStart = GetConsoleOutputCP();
     if (const auto problem = hostsim::BuildWorld()) {
         Send(hostsim::ErrorReply("host-sim: " + *problem));
         return 3;
     }
+    // Without a graphics driver the game runs without a window, as it did before it had one.
+    hostsim::OpenGameWindow();
     std::thread game(hostsim::GameThread);
     const auto stopGame = [&game] {
         hostsim::StopFlipping();

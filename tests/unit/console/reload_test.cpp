@@ -37,7 +37,7 @@ std::vector<std::string> g_refillsSaw;
 
 namespace pantrix {
 
-void RefillInPlay() {
+void RefillInPlay(RefillCause) {
     g_refillsSaw.push_back(ReadFile("nativePC/plugins/PantrixLastSet.log"));
 }
 
