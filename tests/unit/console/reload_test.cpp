@@ -41,7 +41,6 @@ void RefillInPlay(RefillCause) {
     g_refillsSaw.push_back(ReadFile("nativePC/plugins/PantrixLastSet.log"));
 }
 
-void Undo() {}
 void ListInPlay() {}
 void PreviewInPlay(std::int32_t) {}
 void UndoInPlay() {}

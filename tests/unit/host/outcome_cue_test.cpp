@@ -127,6 +127,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 pantrix::UndoInPlay();
                             },
                             "cue refused"}),
-    [](const testing::TestParamInfo<CueCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<CueCase>& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -87,8 +87,9 @@ class CountingMemory : public sim_game::WatchedMemory {
     int loads = 0;
 };
 
+// Public: the cases' steps play on it.
 class AutoRefillFixture : public testing::Test {
-  protected:
+  public:
     void SetUp() override {
         testing_loader::Reset();
         virtual_os::Reset();
@@ -126,6 +127,7 @@ class AutoRefillFixture : public testing::Test {
 
     void AtCamp() { game_.SetPosition(1200, 0, -300); }
     void Away() { game_.SetPosition(1600, 0, 0); }
+    void Use() { game_.SetCarried(0, kUsed); }
 
     // The automatic refill's look once every 100 ms, as the main loop makes it.
     void Passes(std::chrono::milliseconds duration) {
@@ -153,10 +155,7 @@ void PrintTo(const ArrivalCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class Arrival : public AutoRefillFixture, public testing::WithParamInterface<ArrivalCase> {
-  public:
-    void Use() { game_.SetCarried(0, kUsed); }
-};
+class Arrival : public AutoRefillFixture, public testing::WithParamInterface<ArrivalCase> {};
 
 TEST_P(Arrival, RefillsOncePerArrival) {
     GetParam().play(*this);
@@ -168,104 +167,104 @@ TEST_P(Arrival, RefillsOncePerArrival) {
 INSTANTIATE_TEST_SUITE_P(
     AutoRefill, Arrival,
     testing::Values(ArrivalCase{"first_look_in_the_stage_at_camp_and_staying",
-                                [](auto& t) { t.Passes(3s); },
+                                [](auto& f) { f.Passes(3s); },
                                 {kArrived},
                                 true},
                     ArrivalCase{"walking_into_reach",
-                                [](auto& t) {
-                                    t.Away();
-                                    t.Passes(8s);
-                                    t.AtCamp();
-                                    t.Passes(3s);
+                                [](auto& f) {
+                                    f.Away();
+                                    f.Passes(8s);
+                                    f.AtCamp();
+                                    f.Passes(3s);
                                 },
                                 {kArrived},
                                 true},
                     ArrivalCase{"stepping_out_briefly_is_no_new_arrival",
-                                [](auto& t) {
-                                    t.Passes(1s);
-                                    t.Use();
-                                    t.Away();
-                                    t.Passes(4800ms);
-                                    t.AtCamp();
-                                    t.Passes(2s);
+                                [](auto& f) {
+                                    f.Passes(1s);
+                                    f.Use();
+                                    f.Away();
+                                    f.Passes(4800ms);
+                                    f.AtCamp();
+                                    f.Passes(2s);
                                 },
                                 {kArrived},
                                 false},
                     ArrivalCase{"out_of_reach_5_s_and_back_refills_again",
-                                [](auto& t) {
-                                    t.Passes(1s);
-                                    t.Use();
-                                    t.Away();
-                                    t.Passes(5100ms);
-                                    t.AtCamp();
-                                    t.Passes(2s);
+                                [](auto& f) {
+                                    f.Passes(1s);
+                                    f.Use();
+                                    f.Away();
+                                    f.Passes(5100ms);
+                                    f.AtCamp();
+                                    f.Passes(2s);
                                 },
                                 {kArrived, kArrived},
                                 true},
                     ArrivalCase{"another_stage_is_a_new_arrival_at_once",
-                                [](auto& t) {
-                                    t.Passes(1s);
-                                    t.Use();
-                                    t.game_.SetStage(106);
-                                    t.Passes(1s);
+                                [](auto& f) {
+                                    f.Passes(1s);
+                                    f.Use();
+                                    f.game_.SetStage(106);
+                                    f.Passes(1s);
                                 },
                                 {kArrived, kArrived},
                                 true},
                     ArrivalCase{"a_loading_screen_between_is_a_new_arrival",
-                                [](auto& t) {
-                                    t.Passes(1s);
-                                    t.Use();
-                                    t.game_.SetPlayerObject(0);
-                                    t.Passes(6s);
-                                    t.game_.SetPlayerObject(sim_game::kPlayerObject);
-                                    t.Passes(1s);
+                                [](auto& f) {
+                                    f.Passes(1s);
+                                    f.Use();
+                                    f.game_.SetPlayerObject(0);
+                                    f.Passes(6s);
+                                    f.game_.SetPlayerObject(sim_game::kPlayerObject);
+                                    f.Passes(1s);
                                 },
                                 {kArrived, kArrived},
                                 true},
                     ArrivalCase{"a_refill_that_would_change_nothing_says_nothing",
-                                [](auto& t) {
-                                    t.Passes(1s);
-                                    t.Away();
-                                    t.Passes(6s);
-                                    t.AtCamp();
-                                    t.Passes(1s);
+                                [](auto& f) {
+                                    f.Passes(1s);
+                                    f.Away();
+                                    f.Passes(6s);
+                                    f.AtCamp();
+                                    f.Passes(1s);
                                 },
                                 {kArrived},
                                 true},
                     ArrivalCase{"a_refusal_is_said_once_per_arrival",
-                                [](auto& t) {
-                                    t.game_.SetSetoutName(kSetout, "");
-                                    t.Passes(3s);
+                                [](auto& f) {
+                                    f.game_.SetSetoutName(kSetout, "");
+                                    f.Passes(3s);
                                 },
                                 {"[Pantrix] Arrived at camp: setout is empty"},
                                 false},
                     ArrivalCase{"no_list_never_refills",
-                                [](auto& t) {
+                                [](auto& f) {
                                     pantrix::g_supplyPointList = nullptr;
                                     ++pantrix::g_configurationLoads;
-                                    t.Passes(3s);
+                                    f.Passes(3s);
                                 },
                                 {},
                                 false},
                     ArrivalCase{"a_stage_outside_101_to_199_never_refills",
-                                [](auto& t) {
-                                    t.game_.SetStage(200);
-                                    t.Passes(3s);
+                                [](auto& f) {
+                                    f.game_.SetStage(200);
+                                    f.Passes(3s);
                                 },
                                 {},
                                 false},
                     ArrivalCase{"a_reload_that_moves_the_camp_point_is_seen",
-                                [](auto& t) {
-                                    t.Away();
-                                    t.Passes(1s);
+                                [](auto& f) {
+                                    f.Away();
+                                    f.Passes(1s);
                                     pantrix::g_supplyPointList =
                                         nlohmann::json::parse(R"({"stg105Camp": [[1600, 0, 0]]})");
                                     ++pantrix::g_configurationLoads;
-                                    t.Passes(1s);
+                                    f.Passes(1s);
                                 },
                                 {kArrived},
                                 true}),
-    [](const testing::TestParamInfo<ArrivalCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ArrivalCase>& test) { return std::string(test.param.name); });
 
 // --- What an arrival leaves ---------------------------------------------------------------------
 
@@ -339,6 +338,7 @@ Cost CountedPass(CountingMemory& memory) {
 
 TEST_F(AutoRefillFixture, APassAtCampAddsLoadsButNoSystemCallAndNoAllocation) {
     pantrix::g_consoleLink.connected = pantrix::ConnectConsole();
+    testing_loader::ClearLines();
     pantrix::WorkerPass();  // arrives and refills; the links are checked once
     pantrix::WorkerPass();
     pantrix::g_settings.AutoRefill = false;

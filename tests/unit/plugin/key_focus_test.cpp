@@ -133,9 +133,9 @@ TEST_P(Focus, APressActsOnlyWhileNoOtherProgramIsInFront) {
 
 INSTANTIATE_TEST_SUITE_P(Pass, Focus,
                          testing::Combine(testing::ValuesIn(kPresses), testing::ValuesIn(kFronts)),
-                         [](const testing::TestParamInfo<std::tuple<FocusCase, Front>>& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    std::get<1>(info.param).name;
+                         [](const testing::TestParamInfo<std::tuple<FocusCase, Front>>& test) {
+                             return std::string(std::get<0>(test.param).name) + "_" +
+                                    std::get<1>(test.param).name;
                          });
 
 TEST_F(FocusFixture, NothingPressedAsksNothingAboutTheWindowInFront) {
