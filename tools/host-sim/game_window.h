@@ -8,9 +8,10 @@
 
 namespace hostsim {
 
-// Opens the game's window on a thread of its own that handles its messages. It is shown without
-// taking the front: several games may share one desktop. False when the system can draw no
-// window (Wine without a display and without its null graphics driver); the game runs on without.
+// Opens the game's window on a thread of its own that handles its messages (the first
+// "foreground" does). It is shown without taking the front: several games may share one desktop.
+// False when the system can draw no window (Wine without a display and without its null graphics
+// driver); the game runs on without.
 bool OpenGameWindow();
 
 // The other program: "Tharnhold.exe --other-program <pid>" opens a window of its own and ends

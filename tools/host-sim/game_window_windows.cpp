@@ -150,6 +150,8 @@ int RunOtherProgram(const char* parentPid) {
 }
 
 std::string BringToFront(const Foreground& command) {
+    static const bool opened = OpenGameWindow();
+    (void)opened;
     if (command.bring) {
         std::string error;
         if (*command.bring == FrontWindow::Game && g_gameWindow == nullptr) {

@@ -71,8 +71,6 @@ int main(int argc, char** argv) {
         Send(hostsim::ErrorReply("host-sim: " + *problem));
         return 3;
     }
-    // Without a graphics driver the game runs without a window, as it did before it had one.
-    hostsim::OpenGameWindow();
     std::thread game(hostsim::GameThread);
     const auto stopGame = [&game] {
         hostsim::StopFlipping();
