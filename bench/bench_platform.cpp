@@ -50,6 +50,10 @@ bool LoadPadLibrary() {
 bool ReadPad(std::uint32_t, PadReading&) {
     return false;
 }
+bool AnotherProgramInFront() {
+    return false;
+}
+void PlayCue(Cue) {}
 void SetConsoleOutputUtf8() {}
 bool PinModule() {
     return true;

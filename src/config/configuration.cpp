@@ -6,6 +6,8 @@
 
 namespace pantrix {
 
+std::uint32_t g_configurationLoads = 0;
+
 void LoadConfigurationFrom(const std::filesystem::path& pluginsFolder) {
     g_settings = ReadSettings(pluginsFolder);
 
@@ -23,6 +25,12 @@ void LoadConfigurationFrom(const std::filesystem::path& pluginsFolder) {
     if (auto list = ReadSupplyPointList(pluginsFolder)) {
         g_supplyPointList = std::move(*list);
     }
+    if (g_settings.AutoRefill && !ListsCampPoints(g_supplyPointList)) {
+        LogInfo(
+            "[Pantrix] AutoRefill is on, but StageCoordList.json lists no camp supply point: it "
+            "can never refill");
+    }
+    ++g_configurationLoads;
 }
 
 void LoadConfiguration() {

@@ -283,6 +283,9 @@ Settings SettingsFrom(const json& file) {
     ReadBool(file, "ConsoleReconnect", settings.ConsoleReconnect);
     ReadSetoutKeys(file, settings);
     ReadPadSettings(file, settings);
+    ReadBool(file, "KeysAnyWindow", settings.KeysAnyWindow);
+    ReadBool(file, "AutoRefill", settings.AutoRefill);
+    ReadBool(file, "Sound", settings.Sound);
     return settings;
 }
 

@@ -43,6 +43,12 @@ struct Settings {
     PadChord PadPantrixDefault{};
     PadChord PadPantrixUndo{};
     std::vector<PadSetout> PadSetouts{};
+    // Keys, chords and pad buttons act whatever program's window is in front, not only the game's.
+    bool KeysAnyWindow = false;
+    // Refill once on arrival within Range of a camp supply point in stages 101 to 199.
+    bool AutoRefill = false;
+    // A short system sound when a refill or undo lands, another when it is refused or stopped.
+    bool Sound = false;
 };
 
 // True when a pad setting is set, so that the pad is read.
@@ -83,10 +89,15 @@ std::optional<std::int32_t> SettingsInteger(const nlohmann::json& value);
 // it holding "0" when it cannot be opened, only the reader's line when it is unreadable, else
 // "[Pantrix] PantrixLastSet " and the number), then
 // g_supplyPointList, which a missing or unusable file leaves as it was. Each step reads its own
-// file; none depends on another's result.
+// file; none depends on another's result. With AutoRefill on and no camp supply point in the list,
+// one line says that it can never refill.
 void LoadConfigurationFrom(const std::filesystem::path& pluginsFolder);
 
 // LoadConfigurationFrom(kPluginsFolder), relative to the working directory.
 void LoadConfiguration();
+
+// How many configuration loads have run: what was worked out from the settings or the supply
+// point list is worked out again when it changes.
+extern std::uint32_t g_configurationLoads;
 
 }  // namespace pantrix

@@ -60,6 +60,16 @@ std::vector<SupplyPoint> SupplyPointsForStage(const json& list, std::uint32_t st
     return points;
 }
 
+bool ListsCampPoints(const json& list) {
+    for (std::uint32_t stage = host_map::kFirstCampStage; stage <= host_map::kLastCampStage;
+         ++stage) {
+        if (!SupplyPointsForStage(list, stage).empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<json> ReadSupplyPointList(const std::filesystem::path& pluginsFolder) {
     const FileText text = ReadFileText(pluginsFolder / kSupplyPointFileName);
     if (text.status == FileText::Status::Missing) {

@@ -29,6 +29,9 @@ std::string StageKey(std::uint32_t stageId);
 // an array of at least three numbers, are skipped; elements after the third are not read.
 std::vector<SupplyPoint> SupplyPointsForStage(const nlohmann::json& list, std::uint32_t stageId);
 
+// Whether any stage from 101 to 199 has a supply point in `list`.
+bool ListsCampPoints(const nlohmann::json& list);
+
 // Reads "StageCoordList.json" in `pluginsFolder`. Nothing when the file cannot be opened (no log
 // line), is not a regular file, is larger than kMaxFileBytes, is not JSON or its top level is not
 // an object (one log line each): the caller keeps the list it had. A list that is used but has

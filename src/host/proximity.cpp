@@ -16,12 +16,6 @@ namespace {
 
 using namespace host_map;
 
-struct Position {
-    float x;
-    float y;
-    float z;
-};
-
 std::optional<Position> ReadPosition(HostMemory& memory, Address at) {
     const std::optional<float> x = memory.ReadF32(at);
     const std::optional<float> y = memory.ReadF32(at + 4);
@@ -30,16 +24,6 @@ std::optional<Position> ReadPosition(HostMemory& memory, Address at) {
         return std::nullopt;
     }
     return Position{*x, *y, *z};
-}
-
-float Distance(float a, float b) {
-    return a > b ? a - b : b - a;
-}
-
-// Within an axis-aligned cube of half-width range; a NaN on any axis is never in reach.
-bool InReach(const Position& player, const SupplyPoint& point, float range) {
-    return range > Distance(player.x, point.x) && range > Distance(player.y, point.y) &&
-           range > Distance(player.z, point.z);
 }
 
 }  // namespace

@@ -29,46 +29,55 @@ namespace {
 using namespace host_map;
 namespace text = report_text;
 
+// Every entry and the trailing block already hold what the refill would write.
+bool ChangesNothing(const Snapshot& snapshot, const RefillPlan& plan, bool settle) {
+    return plan.carried == snapshot.carried && (!settle || plan.storage == snapshot.storage) &&
+           snapshot.liveTail == snapshot.setoutTail;
+}
+
 // Everything but the final pause.
-void RefillSetout(HostMemory& memory, std::int32_t setout) {
+RunOutcome RefillSetout(HostMemory& memory, std::int32_t setout, RefillCause cause) {
     if (TakeBackPending()) {
         Report(std::string(text::kTakingBack));
-        return;
+        return RunOutcome::Refused;
     }
     if (!IsSetoutNumber(setout)) {
         Report(text::Skipped(std::string(text::kNoSuchSetout) + std::to_string(setout) +
                                  std::string(text::kDoesNotExist),
                              text::kRefill));
-        return;
+        return RunOutcome::Refused;
     }
     if (g_settings.LimitRange && !IsNearSupplyPoint(text::kRefill)) {
-        return;
+        return RunOutcome::Refused;
     }
 
     const bool settle = !g_settings.NoStock;
     const std::optional<RefillAddresses> at = ResolveRefillAddresses(memory, setout);
     if (!at || !memory.Readable(at->setout, kSetoutStride)) {
         Report(text::Skipped(text::kSaveNotReadable, text::kRefill));
-        return;
+        return RunOutcome::Refused;
     }
     if (!RefillWritable(memory, *at, settle)) {
         Report(text::Skipped(text::kSaveNotWritable, text::kRefill));
-        return;
+        return RunOutcome::Refused;
     }
 
     const SaveMark save = MarkSave(memory, at->slotRecord);
     Snapshot snapshot;
     if (!ReadSnapshot(memory, *at, settle, snapshot)) {
         Report(text::Skipped(text::kSaveNotReadable, text::kRefill));
-        return;
+        return RunOutcome::Refused;
     }
     if (snapshot.name.empty()) {
         Report(std::string(text::kSetoutEmpty));
-        return;
+        return RunOutcome::Refused;
     }
 
     RefillPlan plan;
     PlanRefill(snapshot, settle, plan);
+    if (cause == RefillCause::Arrival && ChangesNothing(snapshot, plan, settle)) {
+        return RunOutcome::Unchanged;
+    }
     Journal& journal = g_refillJournal;
     journal.count = 0;
     journal.carried = at->carried;
@@ -78,7 +87,7 @@ void RefillSetout(HostMemory& memory, std::int32_t setout) {
         // The last refill is this one, though it did not land: nothing is left to undo.
         ForgetUndo();
         TakeBack(memory, writer.stopped, false, save);
-        return;
+        return RunOutcome::Refused;
     }
     LogPlanLines(plan);
     // A refill that found everything as the setout has it (a key held, the same setout again)
@@ -87,13 +96,15 @@ void RefillSetout(HostMemory& memory, std::int32_t setout) {
         KeepForUndo(journal, at->slotRecord, setout, snapshot.name);
     }
     Report(std::string(text::kRefilled) + std::to_string(setout) + " [" + snapshot.name + "]");
+    return RunOutcome::Landed;
 }
 
 }  // namespace
 
-void Refill() {
-    RefillSetout(Memory(), g_currentSetout);
+RunOutcome Refill(RefillCause cause) {
+    const RunOutcome outcome = RefillSetout(Memory(), g_currentSetout, cause);
     os::PlatformSleep(100);
+    return outcome;
 }
 
 }  // namespace pantrix

@@ -5,6 +5,15 @@
 
 namespace pantrix {
 
+// How a refill or undo ended: it landed, it was refused or stopped (its line says why), or, for an
+// automatic refill only, there was nothing to change.
+enum class RunOutcome { Landed, Refused, Unchanged };
+
+// Who asked for a refill: a key, chord, pad button or console command, or the player's arrival at
+// a camp with AutoRefill on. An arrival refill that would change nothing writes nothing, logs
+// nothing and leaves the last refill to undo as it was.
+enum class RefillCause { Asked, Arrival };
+
 // Makes the loaded slot's carried items equal to setout g_currentSetout and copies its trailing
 // block into the save; unless NoStock is on, settles storage first. Resolves the save data chain
 // of the detected slot (g_hostAddresses.SaveSlot) again before it reads, checks every range it
@@ -14,7 +23,7 @@ namespace pantrix {
 // (take_back.h). It never writes over the game, and never makes or loses an item without a line
 // that names it. Starts nothing while an earlier take-back is pending. Ends with a 100 ms pause
 // on every path.
-void Refill();
+RunOutcome Refill(RefillCause cause = RefillCause::Asked);
 
 // The camp supply point rule: false, reported, when `run` (report_text::kRefill or kUndo) must not
 // run; a stage or position that cannot be read skips that run by its name. Resolves the stage id

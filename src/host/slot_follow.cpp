@@ -6,6 +6,7 @@
 #include "console/report_texts.h"
 #include "host/detect.h"
 #include "host/host_addresses.h"
+#include "host/outcome_cue.h"
 #include "host/preview.h"
 #include "host/refill.h"
 #include "host/slot_watch.h"
@@ -56,16 +57,12 @@ bool Skipped(InPlay inPlay, std::string_view run) {
 
 }  // namespace
 
-void RefillInPlay() {
-    if (!Skipped(ReadyToWrite(), report_text::kRefill)) {
-        Refill();
-    }
+void RefillInPlay(RefillCause cause) {
+    CueOutcome(Skipped(ReadyToWrite(), report_text::kRefill) ? RunOutcome::Refused : Refill(cause));
 }
 
 void UndoInPlay() {
-    if (!Skipped(ReadyToWrite(), report_text::kUndo)) {
-        Undo();
-    }
+    CueOutcome(Skipped(ReadyToWrite(), report_text::kUndo) ? RunOutcome::Refused : Undo());
 }
 
 void ListInPlay() {

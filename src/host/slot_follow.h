@@ -5,15 +5,18 @@
 
 #include <cstdint>
 
+#include "host/refill.h"
+
 namespace pantrix {
 
 // Refill() on the save in play. After a switch: "[Pantrix] Loaded Save Slot <i>" and the slot's
 // addresses. Before every refill the detection's player and stage tests run there and must pass
-// before anything is written (otherwise one "refill skipped" line and the refill's pause).
-void RefillInPlay();
+// before anything is written (otherwise one "refill skipped" line and the refill's pause). Ends
+// with the outcome's sound (outcome_cue.h).
+void RefillInPlay(RefillCause cause = RefillCause::Asked);
 
-// Undo() likewise. The undo record stays with the slot record it was made on, so after a switch
-// there is nothing to undo until the player is back on that save.
+// Undo() likewise, with its sound. The undo record stays with the slot record it was made on, so
+// after a switch there is nothing to undo until the player is back on that save.
 void UndoInPlay();
 
 // The read-only looks (ListSetouts, PreviewRefill) at the save in play: after a switch they read

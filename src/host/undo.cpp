@@ -27,25 +27,25 @@ bool Unchanged(HostMemory& memory, const Journal& journal) {
     return true;
 }
 
-void UndoLastRefill(HostMemory& memory) {
+RunOutcome UndoLastRefill(HostMemory& memory) {
     if (TakeBackPending()) {
         Report(std::string(report_text::kTakingBack));
-        return;
+        return RunOutcome::Refused;
     }
     if (g_settings.LimitRange && !IsNearSupplyPoint(report_text::kUndo)) {
-        return;
+        return RunOutcome::Refused;
     }
     const std::optional<Address> record = ResolveSlotRecord(memory);
     // Kept while another save is in play: back on its own save, the refill can still be undone.
     if (!g_undoRecord.held || record != g_undoRecord.slotRecord) {
         Report(std::string(report_text::kNothingToUndo));
-        return;
+        return RunOutcome::Refused;
     }
     const SaveMark save = MarkSave(memory, *record);
     const Journal& refill = g_undoRecord.journal;
     if (!Unchanged(memory, refill)) {
         Report(std::string(report_text::kUndoRefused));
-        return;
+        return RunOutcome::Refused;
     }
 
     // The undo's own stores, so that an undo cut off partway is itself taken back.
@@ -62,13 +62,14 @@ void UndoLastRefill(HostMemory& memory) {
                      Stopped{word.part, outcome == Exchange::Changed ? StopReason::ChangedByGame
                                                                      : StopReason::WriteFailed},
                      true, save);
-            return;
+            return RunOutcome::Refused;
         }
         undone.Add(JournalRecord{word.address, word.written, word.before, word.part});
     }
     ForgetUndo();
     Report(std::string(report_text::kUndone) + std::to_string(g_undoRecord.setout) + " [" +
            g_undoRecord.name + "]");
+    return RunOutcome::Landed;
 }
 
 }  // namespace
@@ -86,9 +87,10 @@ void ForgetUndo() {
     g_undoRecord.held = false;
 }
 
-void Undo() {
-    UndoLastRefill(Memory());
+RunOutcome Undo() {
+    const RunOutcome outcome = UndoLastRefill(Memory());
     os::PlatformSleep(100);
+    return outcome;
 }
 
 }  // namespace pantrix

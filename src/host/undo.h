@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/refill.h"
 #include "host/refill_journal.h"
 #include "platform/host_memory.h"
 
@@ -30,7 +31,7 @@ void ForgetUndo();
 // and-exchange, when the save slot record still lies where it did and each still holds, as one
 // 8-byte word, what the refill left there; otherwise writes nothing. An undo cut off partway is
 // taken back as a refill is. Obeys the supply point rule and reports each outcome
-// through Report. Ends with a 100 ms pause, as a refill does.
-void Undo();
+// through Report. Ends with a 100 ms pause, as a refill does. Landed or Refused.
+RunOutcome Undo();
 
 }  // namespace pantrix

@@ -56,7 +56,19 @@ std::string ReportWireBytes(std::string_view message) {
     return wire;
 }
 
+namespace {
+const char* g_reportLead = nullptr;
+}  // namespace
+
+void SetReportLead(const char* lead) {
+    g_reportLead = lead;
+}
+
 void Report(std::string message) {
+    constexpr std::string_view kTag = "[Pantrix] ";
+    if (g_reportLead != nullptr && message.starts_with(kTag)) {
+        message.insert(kTag.size(), g_reportLead);
+    }
     LogInfo(message);
     if (g_consoleLink.connected) {
         const std::string wire = ReportWireBytes(message);

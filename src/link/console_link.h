@@ -43,6 +43,11 @@ bool ConnectConsoleTo(std::uint16_t port);
 // any other outcome passes silently.
 void Report(std::string message);
 
+// While a lead is set, every report that begins with the "[Pantrix] " tag gets it right after the
+// tag: "[Pantrix] Arrived at camp: Pantrix form Set5 [Kit]". A run that nobody asked for says so
+// on each of its lines, and none of them reads as the answer to a command. nullptr: no lead.
+void SetReportLead(const char* lead);
+
 // What one report puts on the wire: "console " and the message's bytes, with no terminator.
 std::string ReportWireBytes(std::string_view message);
 

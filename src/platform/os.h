@@ -24,6 +24,16 @@ void PlatformSleep(std::uint32_t milliseconds);
 // The 16-bit asynchronous key state of a virtual-key code.
 std::uint16_t KeyState(std::int32_t virtualKey);
 
+// Whether the window in front belongs to another program: false while it is one of this
+// process's windows, the desktop's or the shell's, or when no window is in front at all.
+bool AnotherProgramInFront();
+
+// The two short cues of a refill or undo: it landed, or it was refused or stopped.
+enum class Cue { Done, Refused };
+
+// Plays one of the system's own short sounds and returns at once; the system plays it meanwhile.
+void PlayCue(Cue cue);
+
 // The state of one gamepad: its buttons as the system's gamepad library reports them, and its
 // triggers from 0 (let go) to 255.
 struct PadReading {

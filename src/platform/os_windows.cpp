@@ -28,6 +28,22 @@ std::uint16_t KeyState(std::int32_t virtualKey) {
     return static_cast<std::uint16_t>(GetAsyncKeyState(virtualKey));
 }
 
+bool AnotherProgramInFront() {
+    HWND window = GetForegroundWindow();
+    // Under Wine the desktop window is in front whenever no program's window is.
+    if (window == nullptr || window == GetDesktopWindow() || window == GetShellWindow()) {
+        return false;
+    }
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return process != 0 && process != GetCurrentProcessId();
+}
+
+void PlayCue(Cue cue) {
+    // Queued by the system: the call returns before the sound has played.
+    MessageBeep(cue == Cue::Done ? MB_ICONASTERISK : MB_ICONEXCLAMATION);
+}
+
 void SetConsoleOutputUtf8() {
     SetConsoleOutputCP(65001);
 }

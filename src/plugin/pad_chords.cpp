@@ -9,6 +9,7 @@
 #include "host/slot_follow.h"
 #include "log/log.h"
 #include "platform/os.h"
+#include "plugin/key_focus.h"
 #include "plugin/setout_keys.h"
 
 namespace pantrix {
@@ -80,6 +81,9 @@ bool Complete(std::uint32_t chord, std::uint32_t buttons) {
 }
 
 void Act(PadAction action, const PadSetout* setout) {
+    if (!PressIsForGame()) {
+        return;
+    }
     switch (action) {
         case PadAction::Default:
             ChangeSetout(g_settings.DefaultSetout);

@@ -8,6 +8,7 @@
 #include "host/slot_follow.h"
 #include "log/log.h"
 #include "platform/os.h"
+#include "plugin/key_focus.h"
 
 namespace pantrix {
 namespace {
@@ -88,6 +89,9 @@ void FireSetoutKeys() {
             continue;
         }
         g_taken[static_cast<std::size_t>(chord.key)] = true;
+        if (!PressIsForGame()) {
+            continue;
+        }
         LogInfo("[Pantrix] [Keys] ", chord.text, ": change setout to ", entry.setout);
         ChangeSetout(entry.setout);
     }

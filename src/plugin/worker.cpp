@@ -17,7 +17,9 @@
 #include "link/reconnect.h"
 #include "log/log.h"
 #include "platform/os.h"
+#include "plugin/auto_refill.h"
 #include "plugin/console_commands.h"
+#include "plugin/key_focus.h"
 #include "plugin/pad_chords.h"
 #include "plugin/setout_keys.h"
 
@@ -98,12 +100,14 @@ void WorkerPass() {
     Guarded("Taking back the last refill", ContinueTakeBackInPlay);
     ServeCommand();
     BeginKeyPass();
+    BeginFocusPass();
     if (!g_settings.SetoutKeys.empty()) {
         Guarded("Setout keys", FireSetoutKeys);
     }
-    // A key that a chord took this pass fires only as that chord.
+    // A key that a chord took this pass fires only as that chord; the window in front is asked
+    // only about a key that reads pressed.
     const auto plainKey = [](std::int32_t key) {
-        return !KeyTakenByChord(key) && PassKeyState(key) != 0;
+        return !KeyTakenByChord(key) && PassKeyState(key) != 0 && PressIsForGame();
     };
     Guarded("Default key", [&] {
         if (plainKey(g_settings.KeyPantrixDefault)) {
@@ -126,6 +130,9 @@ void WorkerPass() {
     // No pad setting, no gamepad library.
     if (UsesPad(g_settings)) {
         Guarded("Gamepad", PollPad);
+    }
+    if (g_settings.AutoRefill) {
+        Guarded("Automatic refill", RefillOnArrival);
     }
     // A command that arrives during the wait is carried out at once, not in the next pass.
     WaitForConsole(100ms, ServeCommand);

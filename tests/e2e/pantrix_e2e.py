@@ -113,10 +113,14 @@ class Game:
     Wine take it over its own built-in one, as Windows takes a game folder's copy.
     terminal: the host's standard error is a terminal, so that it has a console (under Wine a
     process gets one only from a terminal); what the console shows goes to wine-stderr.txt too.
+    own_desktop: the host runs on a Wine desktop of its own (through Wine's explorer), so that
+    moving the window in front (`front`) touches no other game running beside it; the host's exit
+    code is then not seen (explorer's is).
     """
 
     def __init__(self, console=True, files=None, supply_points=True, env=None, start=True,
-                 folder=None, keep=False, plugin=True, terminal=False, pad_library=False):
+                 folder=None, keep=False, plugin=True, terminal=False, pad_library=False,
+                 own_desktop=False):
         if folder is None:
             self.folder = Path(tempfile.mkdtemp(prefix="pantrix-e2e-"))
         else:
@@ -127,6 +131,7 @@ class Game:
         self.pad_library = pad_library
         self.console = console
         self.terminal = terminal
+        self.own_desktop = own_desktop
         self._terminal_copier = None
         self.env = dict(os.environ)
         self.env.setdefault("WINEDEBUG", "-all")
@@ -191,8 +196,11 @@ class Game:
                 target=self._copy_terminal, args=(master, self._stderr), daemon=True)
         self.started_at = time.time()
         try:
+            wine = [self.env.get("WINE", "wine")]
+            if self.own_desktop:
+                wine += ["explorer", f"/desktop=pantrix-e2e-{os.getpid()}-{id(self)},800x600"]
             self.process = subprocess.Popen(
-                [self.env.get("WINE", "wine"), "Tharnhold.exe"], cwd=self.folder, env=self.env,
+                wine + ["Tharnhold.exe"], cwd=self.folder, env=self.env,
                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=stderr)
         finally:
             if self.terminal:
@@ -311,6 +319,11 @@ class Game:
 
     def alive(self):
         return self.process is not None and self.process.poll() is None
+
+    def front(self, window=None):
+        """Brings "game" or "other" (another program's window) to the front when given; returns
+        which window is in front: "game", "other", "desktop", "none" or "another"."""
+        return self.cmd("foreground" + (f" {window}" if window else ""))["front"]
 
     def quit(self, timeout=60):
         """Asks the host to quit; returns its exit code."""

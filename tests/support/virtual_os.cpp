@@ -21,6 +21,7 @@ struct State {
     bool padLibraryLoaded = false;
     std::map<std::uint32_t, pantrix::os::PadReading> pads;
     std::map<std::uint32_t, std::deque<pantrix::os::PadEvent>> padEvents;
+    bool anotherProgramInFront = false;
 };
 
 std::atomic<int> g_moduleBaseQueries{0};
@@ -81,6 +82,9 @@ void SetPad(std::uint32_t index, std::optional<pantrix::os::PadReading> reading)
         }
     }
     S().pads[index] = *reading;
+}
+void SetAnotherProgramInFront(bool inFront) {
+    S().anotherProgramInFront = inFront;
 }
 void SetEarlyWake(bool early) {
     S().earlyWake = early;
@@ -184,6 +188,16 @@ bool ReadPadEvent(std::uint32_t index, PadEvent& event) {
     event = queue.front();
     queue.pop_front();
     return true;
+}
+
+bool AnotherProgramInFront() {
+    ++S().calls.foreground;  // counted only: the pass's event lists stay as they were
+    return S().anotherProgramInFront;
+}
+
+void PlayCue(Cue cue) {
+    ++S().calls.cue;
+    virtual_os::Record(cue == Cue::Done ? "cue done" : "cue refused");
 }
 
 void SetConsoleOutputUtf8() {

@@ -35,6 +35,9 @@ void QueueKeyStates(std::int32_t virtualKey, std::vector<std::uint16_t> states);
 void SetPadLibrary(bool found);
 void SetPad(std::uint32_t index, std::optional<pantrix::os::PadReading> reading);
 
+// Whether another program's window is in front (not after Reset).
+void SetAnotherProgramInFront(bool inFront);
+
 // Moves the virtual clock on without an event (for other doubles that wait, e.g. a socket's).
 void Advance(std::chrono::milliseconds step);
 
@@ -46,8 +49,8 @@ void SetEarlyWake(bool early);
 void OnSleep(std::function<void(std::chrono::milliseconds)> hook);
 
 // What happened, in order: "sleep <ms>" for SleepFor, "pause <ms>" for PlatformSleep,
-// "key <vk>" for each key query, "pad library", "pad <index>" for each pad read, "console utf8",
-// "pin module".
+// "key <vk>" for each key query, "pad library", "pad <index>" for each pad read, "cue done" and
+// "cue refused", "console utf8", "pin module". Looks at the window in front are only counted.
 const std::vector<std::string>& Events();
 // How many calls each kind of OS service took since Reset, counted whether or not events are
 // kept. `net` counts the socket calls of virtual_socket.
@@ -60,6 +63,8 @@ struct CallCounts {
     int pad = 0;         // pad reads
     int padEvents = 0;   // asks for a queued pad event
     int padLibrary = 0;  // loads of the pad library
+    int foreground = 0;  // looks at the window in front
+    int cue = 0;         // sounds played
 };
 CallCounts& Calls();
 // With false, calls are only counted, so that a test can count heap allocations of the code under

@@ -1,7 +1,8 @@
-# Checks the players' zip: exactly the expected files; the packaged pantrix.dll is the one built,
-# and meets the loader contract (check_dll.cmake); the packaged console needs only
-# system DLLs and, run under Wine, finds no problem in the two samples; the sample settings name
-# every key with its default.
+# Checks the players' zip: exactly the expected files, laid out as the game folder is (the plug-in
+# in nativePC/plugins/ and nothing else there, the rest in a folder of its own); the packaged
+# pantrix.dll is the one built, and meets the loader contract (check_dll.cmake); the packaged
+# console needs only system DLLs and, run under Wine, finds no problem in the two samples; the
+# sample settings name every key with its default.
 #   cmake -DZIP=... -DEXPECTED=a;b;... -DBUILT_DLL=... -DOBJDUMP=... -DEMULATOR=... -DWORK=...
 #         -P check_package.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -46,18 +47,35 @@ if(NOT listing STREQUAL expected)
   fail("holds [${listing}], expected [${expected}]")
 endif()
 
+# Extracted into a game folder, the plug-in lands where the loader looks, and no sample where the
+# plug-in would read it.
+set(plugins_entries ${listing})
+list(FILTER plugins_entries INCLUDE REGEX "^nativePC/")
+if(NOT plugins_entries STREQUAL "nativePC/plugins/pantrix.dll")
+  fail("puts [${plugins_entries}] under nativePC/, expected nativePC/plugins/pantrix.dll alone")
+endif()
+set(own_folders ${listing})
+list(FILTER own_folders EXCLUDE REGEX "^nativePC/")
+list(TRANSFORM own_folders REPLACE "/.*" "")
+list(REMOVE_DUPLICATES own_folders)
+if(NOT own_folders STREQUAL "Pantrix")
+  fail("the rest lies in [${own_folders}], expected one folder of its own, Pantrix/")
+endif()
+
 file(REMOVE_RECURSE ${WORK})
-file(ARCHIVE_EXTRACT INPUT ${ZIP} DESTINATION ${WORK}/unpacked)
-set(unpacked ${WORK}/unpacked)
+# The game folder a player extracts the zip into.
+set(game ${WORK}/game)
+file(ARCHIVE_EXTRACT INPUT ${ZIP} DESTINATION ${game})
+set(unpacked ${game}/Pantrix)
 
 # --- pantrix.dll -------------------------------------------------------------------------------
-file(SHA256 ${unpacked}/pantrix.dll packaged_hash)
+file(SHA256 ${game}/nativePC/plugins/pantrix.dll packaged_hash)
 file(SHA256 ${BUILT_DLL} built_hash)
 if(NOT packaged_hash STREQUAL built_hash)
   fail("pantrix.dll is not the one built at ${BUILT_DLL}")
 endif()
 # Its tables against the loader contract, by the same script as the built DLL's own test.
-execute_process(COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${OBJDUMP} -DDLL=${unpacked}/pantrix.dll
+execute_process(COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${OBJDUMP} -DDLL=${game}/nativePC/plugins/pantrix.dll
                         -DROLE=plugin -P ${CMAKE_CURRENT_LIST_DIR}/check_dll.cmake
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT rc EQUAL 0)
@@ -73,7 +91,7 @@ only_allowed(pantrix-console.exe "${console_imports}"
 # --- the samples -------------------------------------------------------------------------------
 file(READ ${unpacked}/samples/Pantrix-config.json settings)
 foreach(pair NoStock=OFF LimitRange=ON Range=500 KeyPantrix=35 KeyPantrixDefault=36
-             DefaultSetout=0)
+             DefaultSetout=0 KeysAnyWindow=OFF AutoRefill=OFF Sound=OFF)
   string(REPLACE "=" ";" pair "${pair}")
   list(GET pair 0 key)
   list(GET pair 1 default)
@@ -86,9 +104,7 @@ foreach(pair NoStock=OFF LimitRange=ON Range=500 KeyPantrix=35 KeyPantrixDefault
   endif()
 endforeach()
 
-# The console's check reads them with the plug-in's own readers, as a game folder would hold them.
-set(game ${WORK}/game)
-file(MAKE_DIRECTORY ${game}/nativePC/plugins)
+# The console's check reads them with the plug-in's own readers, copied where the guide says.
 file(COPY ${unpacked}/samples/Pantrix-config.json ${unpacked}/samples/StageCoordList.json
      DESTINATION ${game}/nativePC/plugins)
 execute_process(COMMAND ${EMULATOR} ${unpacked}/pantrix-console.exe check

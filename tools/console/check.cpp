@@ -108,6 +108,9 @@ void CheckSettings(const std::filesystem::path& folder, const ConsoleOutput& out
     show("PadPantrixDefault", padChord(settings.PadPantrixDefault));
     show("PadPantrixUndo", padChord(settings.PadPantrixUndo));
     showChords("PadSetouts", settings.PadSetouts);
+    show("KeysAnyWindow", settings.KeysAnyWindow ? "true" : "false");
+    show("AutoRefill", settings.AutoRefill ? "true" : "false");
+    show("Sound", settings.Sound ? "true" : "false");
     findings.CollectProblems();
     if (object) {
         for (const std::string& warning : SettingsWarnings(*object, settings)) {

@@ -64,6 +64,8 @@ std::vector<std::string> SettingsWarnings(const json& object, const Settings& se
             warnings.push_back(range->text +
                                ": with LimitRange on, every refill in stages 101 to 199 would be "
                                "refused");
+        } else if (settings.AutoRefill && range->value <= 0) {
+            warnings.push_back(range->text + ": AutoRefill could never refill");
         } else if (range->altered) {
             warnings.push_back(range->text);
         }

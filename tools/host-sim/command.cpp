@@ -400,6 +400,15 @@ Parsed ParseCommand(std::string_view line) {
     if (verb == "codepage" && count == 1) {
         return Ok(CodePage{});
     }
+    if (verb == "foreground" && count == 1) {
+        return Ok(Foreground{});
+    }
+    if (verb == "foreground" && count == 2 && (words[1] == "game" || words[1] == "other")) {
+        return Ok(Foreground{words[1] == "game" ? FrontWindow::Game : FrontWindow::Other});
+    }
+    if (verb == "foreground") {
+        return Fail("usage: foreground [game|other]");
+    }
     return Fail("unknown command: " + std::string(line));
 }
 

@@ -128,9 +128,17 @@ inline constexpr std::uint32_t kMaxGameWritesMs = 1000;
 // The process's console output code page, now and as it was before the loader ran.
 struct CodePage {};
 
-using Command = std::variant<Ping, State, Stats, Quit, SetSlot, SetPlayer, SetStage, SetPosition,
-                             SetSetoutName, SetSetoutItems, SetSetoutTail, SetCarried, SetStorage,
-                             Read, Key, Break, Flip, GameWrites, CodePage, SetPad, PadReads>;
+// Which window is in front; with a target, first brings the game's own window or another
+// program's window to the front.
+enum class FrontWindow { Game, Other };
+struct Foreground {
+    std::optional<FrontWindow> bring;
+};
+
+using Command =
+    std::variant<Ping, State, Stats, Quit, SetSlot, SetPlayer, SetStage, SetPosition, SetSetoutName,
+                 SetSetoutItems, SetSetoutTail, SetCarried, SetStorage, Read, Key, Break, Flip,
+                 GameWrites, CodePage, SetPad, PadReads, Foreground>;
 
 // The host's sizes, from the one memory map.
 inline constexpr std::size_t kCarriedEntries = pantrix::host_map::kCarriedCount;

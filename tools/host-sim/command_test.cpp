@@ -54,6 +54,9 @@ TEST(HostSimCommands, SimpleCommandsAndTheirArguments) {
     EXPECT_EQ(As<Flip>(ParseCommand("flip savedata 1000")).waitMs, 1000u);
     EXPECT_FALSE(As<Flip>(ParseCommand("flip stop")).waitMs.has_value());
     EXPECT_TRUE(std::holds_alternative<CodePage>(*ParseCommand("codepage").command));
+    EXPECT_FALSE(As<Foreground>(ParseCommand("foreground")).bring.has_value());
+    EXPECT_EQ(As<Foreground>(ParseCommand("foreground game")).bring, FrontWindow::Game);
+    EXPECT_EQ(As<Foreground>(ParseCommand("foreground other")).bring, FrontWindow::Other);
     EXPECT_EQ(As<GameWrites>(ParseCommand("game-writes 0")).changeEveryMs, 0u);
     EXPECT_EQ(As<GameWrites>(ParseCommand("game-writes 1000")).changeEveryMs, 1000u);
     EXPECT_FALSE(As<GameWrites>(ParseCommand("game-writes stop")).changeEveryMs.has_value());
@@ -125,11 +128,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"read nothing"}, BadLine{"break savedata null"}, BadLine{"break stage-link free"},
         BadLine{"break moon free"}, BadLine{"ping now"}, BadLine{"QUIT"}, BadLine{"flip savedata"},
         BadLine{"flip savedata 1001"}, BadLine{"flip player 1"}, BadLine{"flip stop now"},
-        BadLine{"codepage 65001"}, BadLine{"game-writes"}, BadLine{"game-writes 1001"},
-        BadLine{"game-writes -1"}, BadLine{"game-writes stop now"}, BadLine{"read record 3"},
-        BadLine{"pad 4 0"}, BadLine{"pad 0"}, BadLine{"pad 0 0x10000"}, BadLine{"pad 0 0 256 0"},
-        BadLine{"pad 0 0 1"}, BadLine{"pad 0 off 0 0"}, BadLine{"pad reads now"},
-        BadLine{"pad 0 A"}));
+        BadLine{"codepage 65001"}, BadLine{"foreground browser"}, BadLine{"foreground game 1"},
+        BadLine{"game-writes"}, BadLine{"game-writes 1001"}, BadLine{"game-writes -1"},
+        BadLine{"game-writes stop now"}, BadLine{"read record 3"}, BadLine{"pad 4 0"},
+        BadLine{"pad 0"}, BadLine{"pad 0 0x10000"}, BadLine{"pad 0 0 256 0"}, BadLine{"pad 0 0 1"},
+        BadLine{"pad 0 off 0 0"}, BadLine{"pad reads now"}, BadLine{"pad 0 A"}));
 
 TEST(HostSimCommands, StorageTakesAll400EntriesAndNoMore) {
     std::string line = "storage";

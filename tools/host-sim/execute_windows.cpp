@@ -12,6 +12,7 @@
 #include "faults.h"
 #include "flipping.h"
 #include "game/memory_map.h"
+#include "game_window.h"
 #include "game_writes.h"
 #include "key_input.h"
 #include "pad_control.h"
@@ -88,7 +89,8 @@ std::string Execute(const Command& command, bool& quit) {
             } else if constexpr (std::is_same_v<C, CodePage>) {
                 return OkReply(
                     json{{"output", GetConsoleOutputCP()}, {"atStart", g_codePageAtStart}});
-            } else if constexpr (std::is_same_v<C, Flip> || std::is_same_v<C, GameWrites>) {
+            } else if constexpr (std::is_same_v<C, Flip> || std::is_same_v<C, GameWrites> ||
+                                 std::is_same_v<C, Foreground>) {
                 return ErrorReply("carried out outside the world lock");
             } else if constexpr (std::is_same_v<C, Stats>) {
                 return OkReply(ProcessStats(c.cpuOnly));
@@ -168,6 +170,10 @@ std::string Respond(const Command& command, bool& quit) {
     }
     if (const auto* writes = std::get_if<GameWrites>(&command)) {
         return StartOrStopGameWrites(*writes);
+    }
+    // It waits for windows of its own and of another process, not for the game's data.
+    if (const auto* foreground = std::get_if<Foreground>(&command)) {
+        return BringToFront(*foreground);
     }
     return Execute(command, quit);
 }

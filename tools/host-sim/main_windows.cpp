@@ -16,6 +16,7 @@
 #include "command.h"
 #include "execute.h"
 #include "flipping.h"
+#include "game_window.h"
 #include "game_writes.h"
 #include "pad_control.h"
 #include "reply.h"
@@ -62,7 +63,10 @@ bool StartLoader() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--other-program") {
+        return hostsim::RunOtherProgram(argv[2]);
+    }
     hostsim::g_codePageAtStart = GetConsoleOutputCP();
     if (const auto problem = hostsim::BuildWorld()) {
         Send(hostsim::ErrorReply("host-sim: " + *problem));

@@ -1,8 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "config/last_setout.h"
 #include "config/settings.h"
@@ -42,6 +44,42 @@ TEST_F(Configuration, EachStepStandsOnItsOwnFile) {
     EXPECT_THAT(testing_loader::Texts(),
                 ElementsAre("[Pantrix] PantrixLastSet 11",
                             StartsWith("[Pantrix] StageCoordList.json: parse error")));
+}
+
+// AutoRefill needs a camp supply point somewhere in stages 101 to 199; one line says when none is.
+TEST_F(Configuration, AutoRefillWithoutCampPointsSaysItCanNeverRefill) {
+    const std::string kNever =
+        "[Pantrix] AutoRefill is on, but StageCoordList.json lists no camp supply point: it can "
+        "never refill";
+    const struct {
+        const char* settings;
+        const char* list;  // nullptr: no file
+        bool said;
+    } cases[] = {
+        {R"({"AutoRefill": true})", nullptr, true},
+        {R"({"AutoRefill": true})", R"({"stg101Camp": [], "stg200Camp": [[1, 2, 3]]})", true},
+        {R"({"AutoRefill": true})", R"({"stg199Camp": [[1, 2, 3]]})", false},
+        {R"({"AutoRefill": false})", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.settings) + (c.list ? c.list : " no list"));
+        pantrix::g_supplyPointList = nullptr;
+        std::filesystem::remove(plugins_ / "StageCoordList.json");
+        PutFile("Pantrix-config.json", c.settings);
+        PutFile("PantrixLastSet.log", "3");
+        if (c.list) {
+            PutFile("StageCoordList.json", c.list);
+        }
+        testing_loader::ClearLines();
+        const std::uint32_t loads = pantrix::g_configurationLoads;
+        pantrix::LoadConfigurationFrom(plugins_);
+        EXPECT_EQ(pantrix::g_configurationLoads, loads + 1);
+        std::vector<std::string> expected{"[Pantrix] PantrixLastSet 3"};
+        if (c.said) {
+            expected.push_back(kNever);
+        }
+        EXPECT_EQ(testing_loader::Texts(), expected);
+    }
 }
 
 // The worker's forms work on "nativePC/plugins/" under the working directory.

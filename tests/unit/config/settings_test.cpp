@@ -26,7 +26,9 @@ std::string Show(const Settings& s) {
            " KeyPantrixDefault=" + std::to_string(s.KeyPantrixDefault) +
            " DefaultSetout=" + std::to_string(s.DefaultSetout) +
            " KeyPantrixUndo=" + std::to_string(s.KeyPantrixUndo) +
-           " ConsoleReconnect=" + std::to_string(s.ConsoleReconnect);
+           " ConsoleReconnect=" + std::to_string(s.ConsoleReconnect) +
+           " KeysAnyWindow=" + std::to_string(s.KeysAnyWindow) +
+           " AutoRefill=" + std::to_string(s.AutoRefill) + " Sound=" + std::to_string(s.Sound);
 }
 
 Settings With(void (*change)(Settings&)) {
@@ -184,6 +186,17 @@ INSTANTIATE_TEST_SUITE_P(
                      R"({"ConsoleReconnect": true})",
                      With([](Settings& s) { s.ConsoleReconnect = true; }),
                      {}},
+        SettingsCase{"KeysAnyWindowAutoRefillSoundOn",
+                     R"({"KeysAnyWindow": true, "AutoRefill": true, "Sound": true})",
+                     With([](Settings& s) { s.KeysAnyWindow = s.AutoRefill = s.Sound = true; }),
+                     {}},
+        SettingsCase{"AutoRefillString",
+                     R"({"AutoRefill": "yes", "Sound": 0})",
+                     kDefaults,
+                     {Line("[Pantrix] Pantrix-config.json: AutoRefill is a string, not true or "
+                           "false, using the default false"),
+                      Line("[Pantrix] Pantrix-config.json: Sound is the number 0, not true or "
+                           "false, using the default false")}},
         SettingsCase{"ConsoleReconnectNumber",
                      R"({"ConsoleReconnect": 1})",
                      kDefaults,

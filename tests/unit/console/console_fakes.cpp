@@ -47,7 +47,7 @@ void SaveLastSetout() {
     console_fakes::Events().push_back("save " + std::to_string(g_currentSetout));
 }
 
-void RefillInPlay() {
+void RefillInPlay(RefillCause) {
     console_fakes::Events().push_back("refill " + std::to_string(g_currentSetout));
 }
 

@@ -37,11 +37,10 @@ std::vector<std::string> g_refillsSaw;
 
 namespace pantrix {
 
-void RefillInPlay() {
+void RefillInPlay(RefillCause) {
     g_refillsSaw.push_back(ReadFile("nativePC/plugins/PantrixLastSet.log"));
 }
 
-void Undo() {}
 void ListInPlay() {}
 void PreviewInPlay(std::int32_t) {}
 void UndoInPlay() {}

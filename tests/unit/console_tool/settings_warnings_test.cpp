@@ -103,6 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"Range": -100, "LimitRange": true})",
                     {Line("Range is -100", kRangeRefuses)}},
         WarningCase{"RangeZeroWithLimitRangeOff", R"({"Range": 0, "LimitRange": false})", {}},
+        WarningCase{"RangeZeroWithAutoRefill",
+                    R"({"Range": 0, "LimitRange": false, "AutoRefill": true})",
+                    {"Range is 0: AutoRefill could never refill"}},
         WarningCase{
             "RangeFraction", R"({"Range": 750.9})", {"Range is 750.9, which Pantrix reads as 750"}},
         WarningCase{"RangeFractionToZero",

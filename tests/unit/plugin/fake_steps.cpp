@@ -13,6 +13,7 @@
 #include "link/console_link.h"
 #include "link/link_wait.h"
 #include "link/reconnect.h"
+#include "plugin/auto_refill.h"
 #include "plugin/console_commands.h"
 #include "virtual_os.h"
 
@@ -92,8 +93,13 @@ void SaveLastSetout() {
     virtual_os::Record("save " + std::to_string(g_currentSetout));
 }
 
-void RefillInPlay() {
+void RefillInPlay(RefillCause) {
     virtual_os::Record("refill " + std::to_string(g_currentSetout));
+}
+
+// Its rule and cost are tested over a simulated game (auto_refill_test.cpp).
+void RefillOnArrival() {
+    virtual_os::Record("arrival look");
 }
 
 void UndoInPlay() {

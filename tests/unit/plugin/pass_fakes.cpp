@@ -14,6 +14,7 @@
 #include "host/take_back.h"
 #include "host/undo.h"
 #include "platform/os.h"
+#include "plugin/auto_refill.h"
 #include "virtual_os.h"
 
 namespace pantrix {
@@ -39,7 +40,7 @@ void SaveLastSetout() {
     virtual_os::Record("save " + std::to_string(g_currentSetout));
 }
 
-void RefillInPlay() {
+void RefillInPlay(RefillCause) {
     virtual_os::Record("refill " + std::to_string(g_currentSetout) + " at " +
                        std::to_string(virtual_os::Elapsed().count()));
     os::PlatformSleep(100);
@@ -47,6 +48,11 @@ void RefillInPlay() {
 
 // Nothing is ever pending here: the pass's cost is counted without a take-back.
 void ContinueTakeBackInPlay() {}
+
+// Its rule and cost are tested over a simulated game (auto_refill_test.cpp).
+void RefillOnArrival() {
+    virtual_os::Record("arrival look");
+}
 
 void UndoInPlay() {
     virtual_os::Record("undo");

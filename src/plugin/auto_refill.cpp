@@ -1,0 +1,71 @@
+#include "plugin/auto_refill.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+#include "host/camp_reach.h"
+#include "host/refill.h"
+#include "host/slot_follow.h"
+#include "link/console_link.h"
+#include "platform/os.h"
+
+namespace pantrix {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Out of reach this long, the player arrives again: stepping out of reach for a moment at the
+// edge of a camp does not refill twice.
+constexpr auto kAwayToArriveAgain = 5s;
+
+struct Arrival {
+    bool due = true;  // the next look in reach is an arrival
+    std::optional<std::uint32_t> stage;
+    std::optional<os::Clock::time_point> awaySince;
+};
+
+Arrival g_arrival;
+
+// Clears the lead however the refill ends.
+struct ArrivalLead {
+    ArrivalLead() { SetReportLead("Arrived at camp: "); }
+    ~ArrivalLead() { SetReportLead(nullptr); }
+    ArrivalLead(const ArrivalLead&) = delete;
+    ArrivalLead& operator=(const ArrivalLead&) = delete;
+};
+
+}  // namespace
+
+void RefillOnArrival() {
+    const CampReach reach = LookAtCamp();
+    if (reach.stage && reach.stage != g_arrival.stage) {
+        g_arrival.stage = reach.stage;
+        g_arrival.due = true;
+    }
+    if (!reach.inReach) {
+        if (g_arrival.due) {
+            return;
+        }
+        const os::Clock::time_point now = os::Now();
+        if (!g_arrival.awaySince) {
+            g_arrival.awaySince = now;
+        } else if (now - *g_arrival.awaySince >= kAwayToArriveAgain) {
+            g_arrival.due = true;
+        }
+        return;
+    }
+    g_arrival.awaySince.reset();
+    if (!g_arrival.due) {
+        return;
+    }
+    g_arrival.due = false;
+    const ArrivalLead lead;
+    RefillInPlay(RefillCause::Arrival);
+}
+
+void ResetArrival() {
+    g_arrival = Arrival();
+}
+
+}  // namespace pantrix

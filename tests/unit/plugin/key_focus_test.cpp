@@ -1,0 +1,170 @@
+// Keys, chords and pad buttons in the main loop's pass while the game or another program is in
+// front: a press meant for another program does nothing, unless KeysAnyWindow says otherwise.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "config/last_setout.h"
+#include "config/settings.h"
+#include "link/console_link.h"
+#include "plugin/pad_chords.h"
+#include "plugin/worker.h"
+#include "recording_loader.h"
+#include "virtual_os.h"
+#include "virtual_socket.h"
+
+namespace {
+
+namespace button = pantrix::pad_button;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr std::int32_t kEnd = 0x23;
+constexpr std::int32_t kHome = 0x24;
+constexpr std::int32_t kF1 = 0x70;
+constexpr std::int32_t kLeftCtrl = 0xA2;
+constexpr std::int32_t kBackspace = 0x08;
+
+// What a pass did besides asking for keys and waiting.
+std::vector<std::string> Actions() {
+    std::vector<std::string> actions;
+    for (const std::string& event : virtual_os::Events()) {
+        if (event.rfind("save", 0) == 0 || event.rfind("refill", 0) == 0 || event == "undo") {
+            actions.push_back(event.substr(0, event.find(" at ")));
+        }
+    }
+    return actions;
+}
+
+class FocusFixture : public testing::Test {
+  protected:
+    void SetUp() override {
+        testing_loader::Reset();
+        virtual_os::Reset();
+        virtual_socket::Reset();
+        pantrix::g_settings = pantrix::Settings();
+        pantrix::g_settings.DefaultSetout = 3;
+        pantrix::g_settings.KeyPantrixUndo = kBackspace;
+        pantrix::g_settings.SetoutKeys = {
+            {pantrix::KeyChord{pantrix::kCtrl, kF1, "Ctrl+F1"}, 12, "Ctrl+F1"}};
+        pantrix::g_settings.PadPantrix = pantrix::PadChord{button::kBack, "Back"};
+        pantrix::g_settings.PadSetouts = {{pantrix::PadChord{button::kA, "A"}, 5, "A"}};
+        pantrix::g_currentSetout = 7;
+        pantrix::g_consoleLink = pantrix::ConsoleLink();
+        pantrix::ResetPad();
+        virtual_os::SetPad(0, pantrix::os::PadReading{});
+        pantrix::WorkerPass();  // loads the pad library and finds the pad
+        virtual_os::ClearEvents();
+        testing_loader::ClearLines();
+    }
+};
+
+struct FocusCase {
+    const char* name;
+    std::function<void()> press;  // for the next pass
+    std::vector<std::string> actions;
+};
+
+void PrintTo(const FocusCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const FocusCase kPresses[] = {
+    {"refill_key", [] { virtual_os::QueueKeyStates(kEnd, {0x8000}); }, {"refill 7"}},
+    {"default_key", [] { virtual_os::QueueKeyStates(kHome, {0x8001}); }, {"save 3", "refill 3"}},
+    {"undo_key", [] { virtual_os::QueueKeyStates(kBackspace, {0x8000}); }, {"undo"}},
+    {"key_chord",
+     [] {
+         virtual_os::QueueKeyStates(kLeftCtrl, {0x8000});
+         virtual_os::QueueKeyStates(kF1, {0x8000});
+     },
+     {"save 12", "refill 12"}},
+    {"pad_refill",
+     [] {
+         virtual_os::SetPad(0, pantrix::os::PadReading{button::kBack, 0, 0});
+     },
+     {"refill 7"}},
+    {"pad_setout",
+     [] {
+         virtual_os::SetPad(0, pantrix::os::PadReading{button::kA, 0, 0});
+     },
+     {"save 5", "refill 5"}},
+};
+
+// Where the press goes: with the game in front (or no window, the desktop's or the shell's, which
+// the platform reports as no other program), another program in front, and KeysAnyWindow.
+struct Front {
+    const char* name;
+    bool anotherProgram;
+    bool keysAnyWindow;
+    bool acts;
+};
+const Front kFronts[] = {
+    {"game_in_front", false, false, true},
+    {"another_program_in_front", true, false, false},
+    {"another_program_in_front_with_KeysAnyWindow", true, true, true},
+    {"game_in_front_with_KeysAnyWindow", false, true, true},
+};
+
+class Focus : public FocusFixture,
+              public testing::WithParamInterface<std::tuple<FocusCase, Front>> {};
+
+TEST_P(Focus, APressActsOnlyWhileNoOtherProgramIsInFront) {
+    const auto& [press, front] = GetParam();
+    virtual_os::SetAnotherProgramInFront(front.anotherProgram);
+    pantrix::g_settings.KeysAnyWindow = front.keysAnyWindow;
+    press.press();
+    virtual_os::Calls() = {};
+    pantrix::WorkerPass();
+    if (front.acts) {
+        EXPECT_EQ(Actions(), press.actions);
+    } else {
+        EXPECT_THAT(Actions(), IsEmpty());
+        EXPECT_THAT(testing_loader::Texts(), IsEmpty());  // and no line: it was not for us
+    }
+    // Asked once, for the press, and never with KeysAnyWindow.
+    EXPECT_EQ(virtual_os::Calls().foreground, front.keysAnyWindow ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pass, Focus,
+                         testing::Combine(testing::ValuesIn(kPresses), testing::ValuesIn(kFronts)),
+                         [](const testing::TestParamInfo<std::tuple<FocusCase, Front>>& test) {
+                             return std::string(std::get<0>(test.param).name) + "_" +
+                                    std::get<1>(test.param).name;
+                         });
+
+TEST_F(FocusFixture, NothingPressedAsksNothingAboutTheWindowInFront) {
+    virtual_os::SetAnotherProgramInFront(true);
+    virtual_os::Calls() = {};
+    for (int pass = 0; pass < 20; ++pass) {
+        pantrix::WorkerPass();
+    }
+    EXPECT_EQ(virtual_os::Calls().foreground, 0);
+}
+
+TEST_F(FocusFixture, SeveralPressesInOnePassAskOnce) {
+    virtual_os::QueueKeyStates(kEnd, {0x8000});
+    virtual_os::QueueKeyStates(kHome, {0x8000});
+    virtual_os::SetPad(0, pantrix::os::PadReading{button::kBack, 0, 0});
+    virtual_os::Calls() = {};
+    pantrix::WorkerPass();
+    EXPECT_EQ(virtual_os::Calls().foreground, 1);
+    EXPECT_THAT(Actions(), ElementsAre("save 3", "refill 3", "refill 3", "refill 3"));
+}
+
+TEST_F(FocusFixture, APressLetGoInAnotherProgramDoesNotActWhenTheGameComesBack) {
+    virtual_os::SetAnotherProgramInFront(true);
+    virtual_os::QueueKeyStates(kEnd, {0x0001});  // pressed and let go since the last pass
+    virtual_os::SetPad(0, pantrix::os::PadReading{button::kBack, 0, 0});
+    pantrix::WorkerPass();
+    virtual_os::SetAnotherProgramInFront(false);
+    pantrix::WorkerPass();  // Back still held: it fired (quietly) once already
+    EXPECT_THAT(Actions(), IsEmpty());
+}
+
+}  // namespace
