@@ -144,7 +144,8 @@ class WebPage(unittest.TestCase):
         game.cmd("setout 2 items 7:5 9:10")
         game.cmd(NEAR_CAMP)
         self.wait("waiting for the save", lambda: "waiting for the save" in self.text("link"), 60)
-        # Refill with no setout chosen: the current one, once the plug-in takes commands.
+        # Refill with no setout chosen: the current one, once the plug-in takes commands (after
+        # the list the page asked for meanwhile).
         self.button("Refill").click()
         self.wait("sent", lambda: self.text("notice") == "Sent: refill")
         console.wait_for("The plug-in takes commands once the save is loaded", timeout=30)

@@ -15,7 +15,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
-#include "page_asset.h"
+#include "page.h"
 #include "request_rules.h"
 #include "run_of_events.h"
 
@@ -183,9 +183,7 @@ void Session::Serve(const RequestVerdict& verdict) {
     setCookie_ = verdict.tokenInQuery;
     switch (verdict.route) {
         case Route::Page:
-            Respond(http::status::ok,
-                    std::string(reinterpret_cast<const char*>(kPageHtml), sizeof(kPageHtml)),
-                    "text/html; charset=utf-8");
+            Respond(http::status::ok, std::string(PageHtml()), "text/html; charset=utf-8");
             return;
         case Route::Events:
             if (server_.PagesFull()) {
