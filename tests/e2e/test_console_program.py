@@ -37,11 +37,12 @@ def carried_out(typed):
 class ConsoleProgram:
     """pantrix-console.exe under Wine, typed into through its standard input."""
 
-    def __init__(self, env):
+    def __init__(self, env, options=()):
         self.lines = []
         self.changed = threading.Condition()
         self.process = subprocess.Popen(
-            [env.get("WINE", "wine"), str(built_file("CONSOLE_EXE")), "--no-color"], env=env,
+            [env.get("WINE", "wine"), str(built_file("CONSOLE_EXE")), "--no-color", *options],
+            env=env,
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         threading.Thread(target=self._read, daemon=True).start()
 

@@ -26,6 +26,8 @@ class CommandQueue {
 
     /// A typed command; it is never turned away, since the player sees it go out.
     void AddTyped(std::string wire);
+    /// As many commands wait as may.
+    bool Full() const { return pacer_.Full(); }
     /// The request line of a "send" program.
     void Offer(const std::shared_ptr<ControlSession>& session, std::string_view line);
     /// The program of a session has closed its connection.

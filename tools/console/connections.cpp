@@ -131,10 +131,4 @@ void CloseGently(tcp::socket socket, const std::string& answer,
     DrainUntilClosed(gentle);
 }
 
-bool RunOfEvents::Starts(std::chrono::steady_clock::time_point now) {
-    const bool starts = !last_ || now - *last_ >= gap_;
-    last_ = now;
-    return starts;
-}
-
 }  // namespace pantrix::tool

@@ -10,6 +10,8 @@
 
 #include <asio.hpp>
 
+#include "run_of_events.h"
+
 namespace pantrix::tool {
 
 std::string EndpointText(const asio::ip::tcp::endpoint& endpoint);
@@ -37,19 +39,5 @@ struct Closing {
 /// data is reset, and a reset can make the client lose what it has not yet read.
 void CloseGently(asio::ip::tcp::socket socket, const std::string& answer,
                  const std::shared_ptr<Closing>& closing);
-
-/// One line for a run of events: the first in a run, where a run ends once none has come for
-/// `gap`.
-class RunOfEvents {
-  public:
-    explicit RunOfEvents(std::chrono::steady_clock::duration gap) : gap_(gap) {}
-    /// True when this event starts a run.
-    bool Starts(std::chrono::steady_clock::time_point now);
-    void End() { last_.reset(); }
-
-  private:
-    std::chrono::steady_clock::duration gap_;
-    std::optional<std::chrono::steady_clock::time_point> last_;
-};
 
 }  // namespace pantrix::tool

@@ -30,13 +30,19 @@ using asio::ip::tcp;
 // shows what the plug-in reports.
 class Console {
   public:
-    Console(asio::io_context& context, const ConsoleOptions& options, const ConsoleOutput& output)
+    Console(asio::io_context& context, const ConsoleOptions& options, const ConsoleOutput& output,
+            const ConsoleFace& face)
         : context_(context),
           options_(options),
           output_(output),
+          face_(face),
           plugin_(context, options, output, closing_,
-                  PluginEvents{[this](const std::vector<Piece>& pieces) { Show(pieces); },
-                               [this] { queue_.PluginGone(); }}),
+                  PluginEvents{[this] { ShowLink(LinkState::Loading); },
+                               [this](const std::vector<Piece>& pieces) { Show(pieces); },
+                               [this] {
+                                   queue_.PluginGone();
+                                   ShowLink(LinkState::NoPlugin);
+                               }}),
           queue_(context, options, output, plugin_),
           control_(context, options, output, closing_,
                    ControlHandlers{[this](const std::shared_ptr<ControlSession>& session,
@@ -50,10 +56,16 @@ class Console {
   private:
     void Status(const std::string& text) const { ShowStatus(options_, output_, text); }
     void Show(const std::vector<Piece>& pieces);
+    void ShowLink(LinkState link) const;
+    /// A command to go out as typed; returns why it did not, or nothing.
+    std::string Send(const std::string& wire);
+    /// A command from another face of the console.
+    std::string HandleFaceLine(const std::string& line);
 
     asio::io_context& context_;
     const ConsoleOptions& options_;
     const ConsoleOutput& output_;
+    const ConsoleFace& face_;
     std::ofstream log_;
     // Both ports' turned-away connections count against one bound.
     std::shared_ptr<Closing> closing_ = std::make_shared<Closing>();
@@ -98,7 +110,19 @@ int Console::Start() {
     Status(plugin_.WaitingText());
     plugin_.Accept();
     control_.Start();
+    if (face_.open) {
+        face_.open(ConsoleDoor{
+            [this](std::function<void()> work) { asio::post(context_, std::move(work)); },
+            [this](const std::string& line) { return HandleFaceLine(line); },
+            [this](const std::string& text) { Status(text); }});
+    }
     return 0;
+}
+
+void Console::ShowLink(LinkState link) const {
+    if (face_.link) {
+        face_.link(link);
+    }
 }
 
 void Console::Show(const std::vector<Piece>& pieces) {
@@ -111,6 +135,9 @@ void Console::Show(const std::vector<Piece>& pieces) {
                 answers = verdict.answers->wire;
             }
             pump = pump || verdict.released || verdict.started;
+            if (verdict.started) {
+                ShowLink(LinkState::Ready);
+            }
         }
         const auto now = std::chrono::system_clock::now();
         const std::string stamp = LocalTimeText(now, true);
@@ -124,6 +151,9 @@ void Console::Show(const std::vector<Piece>& pieces) {
             log_ << stamp << ' ' << ShownText(piece) << '\n' << std::flush;
         }
         queue_.ShareReport(json);
+        if (piece.isReport && face_.report) {
+            face_.report(piece.text, LocalTimeText(now, false));
+        }
     }
     if (pump) {
         queue_.Pump();
@@ -151,16 +181,37 @@ void Console::HandleTypedLine(const std::string& line) {
         case Command::Action::Send:
             break;
     }
+    Send(command.text);
+}
+
+std::string Console::Send(const std::string& wire) {
     if (!plugin_.Connected()) {
-        Status(
-            "Not sent: the plug-in is not connected. It connects once, about 5 seconds after "
-            "it loads, so start this console before the game.");
-        return;
+        const std::string why =
+            "the plug-in is not connected. It connects once, about 5 seconds after it loads, so "
+            "start this console before the game.";
+        Status("Not sent: " + why);
+        return why;
     }
-    queue_.AddTyped(command.text);
+    queue_.AddTyped(wire);
+    return {};
+}
+
+std::string Console::HandleFaceLine(const std::string& line) {
+    const Command command = InterpretCommand(line);
+    if (command.action != Command::Action::Send) {
+        return command.action == Command::Action::Refuse ? command.text : "not a command";
+    }
+    if (queue_.Full()) {
+        return "the console is busy: " + std::to_string(options_.waitingCommands) +
+               " commands wait for the plug-in. Try again in a moment.";
+    }
+    return Send(command.text);
 }
 
 void Console::Stop() {
+    if (face_.close) {
+        face_.close();
+    }
     plugin_.Stop();
     control_.Stop();
     queue_.Stop();
@@ -170,9 +221,10 @@ void Console::Stop() {
 
 }  // namespace
 
-int RunConsole(const ConsoleOptions& options, const ConsoleOutput& output, LineSource lines) {
+int RunConsole(const ConsoleOptions& options, const ConsoleOutput& output, LineSource lines,
+               const ConsoleFace& face) {
     asio::io_context context;
-    Console console(context, options, output);
+    Console console(context, options, output, face);
     if (const int code = console.Start(); code != 0) {
         return code;
     }

@@ -47,11 +47,39 @@ struct ConsoleOutput {
     std::function<void(const std::string&)> err;
 };
 
+/// The plug-in's connection, as another face of the console shows it.
+enum class LinkState {
+    NoPlugin,  // no plug-in connected
+    Loading,   // connected, takes commands once the save is loaded
+    Ready,     // it has reported: it takes commands
+};
+
+/// The console as another face of it (the web page) reaches it.
+struct ConsoleDoor {
+    /// Runs `work` on the console's thread; may be called from any thread.
+    std::function<void(std::function<void()> work)> post;
+    /// On the console's thread: takes a command as if typed; returns why it was not taken, or
+    /// nothing.
+    std::function<std::string(const std::string& line)> hand;
+    /// On the console's thread: one line about that face.
+    std::function<void(const std::string& text)> status;
+};
+
+/// Another face of the console besides the terminal. Each function is called on the console's
+/// thread; any may be empty.
+struct ConsoleFace {
+    std::function<void(ConsoleDoor door)> open;  // once the console serves
+    std::function<void(const std::string& text, const std::string& time)> report;
+    std::function<void(LinkState link)> link;
+    std::function<void()> close;  // the console stops
+};
+
 /// Blocks until the next typed line; nothing at the end of input.
 using LineSource = std::function<std::optional<std::string>()>;
 
 /// Runs the console until "quit" or the end of input and returns the exit code: 0, 1 when the
 /// port cannot be had, 2 for unusable options.
-int RunConsole(const ConsoleOptions& options, const ConsoleOutput& output, LineSource lines);
+int RunConsole(const ConsoleOptions& options, const ConsoleOutput& output, LineSource lines,
+               const ConsoleFace& face = {});
 
 }  // namespace pantrix::tool

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "line_reader.h"
 #include "send_client.h"
 #include "terminal.h"
+#include "web/web_server.h"
 
 namespace {
 
@@ -61,6 +63,13 @@ int main(int argc, char** argv) {
     app.add_flag("--json", options.json, "Print one JSON object per report");
     app.add_option("--log", options.logPath, "Append every report with its time to FILE");
     app.add_flag("--no-color", noColour, "Never colour the output (NO_COLOR does the same)");
+    WebOptions webOptions;
+    CLI::Option* web = app.add_option("--web", webOptions.port,
+                                      "Also serve the web page, on 127.0.0.1 at this port")
+                           ->expected(0, 1)
+                           ->capture_default_str();
+    app.add_flag("--web-lan", webOptions.lan,
+                 "Serve the web page on every network interface, for a phone on this network");
 
     CLI::App* send = app.add_subcommand(
         "send", "Hand a command to the running console and print the reports that follow");
@@ -89,11 +98,36 @@ int main(int argc, char** argv) {
         return RunCheck(std::filesystem::u8path(gameFolder), output, TakeCheckLogLines);
     }
 
+    std::optional<WebServer> page;
+    ConsoleFace face;
+    if (web->count() > 0 || webOptions.lan) {
+        page.emplace(webOptions);
+        if (const std::string problem = page->Listen(); !problem.empty()) {
+            Err(problem);
+            return 1;
+        }
+        face.open = [&page, &options](ConsoleDoor door) {
+            const std::vector<std::string> lines = page->AddressLines();
+            door.status(lines.front());
+            // A line of its own, so that a terminal or a script can pick it up whole.
+            (options.json ? Err : Out)(lines.back());
+            page->Serve(std::move(door));
+        };
+        face.report = [&page](const std::string& text, const std::string& time) {
+            page->Report(text, time);
+        };
+        face.link = [&page](LinkState link) { page->Link(link); };
+        face.close = [&page] { page->Stop(); };
+    }
+
     const bool terminal = PrepareTerminal();
     options.quietTime = std::chrono::milliseconds(quietMs);
     options.colour = terminal && !noColour && !options.json && std::getenv("NO_COLOR") == nullptr;
-    return RunConsole(options, output, [] {
-        // One byte more than a command may have, so that a longer line is refused, not cut.
-        return ReadLineCapped(std::cin, kMaxCommandBytes + 1);
-    });
+    return RunConsole(
+        options, output,
+        [] {
+            // One byte more than a command may have, so that a longer line is refused, not cut.
+            return ReadLineCapped(std::cin, kMaxCommandBytes + 1);
+        },
+        face);
 }

@@ -63,6 +63,9 @@ void PluginPort::Accept() {
             ++generation_;
             turnedAway_.End();
             Status("Plug-in connected from " + PeerText(*socket_));
+            if (events_.connected) {
+                events_.connected();
+            }
             Read();
         }
         Accept();

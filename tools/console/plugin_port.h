@@ -22,6 +22,7 @@ namespace pantrix::tool {
 
 /// What the plug-in's connection tells the rest of the console.
 struct PluginEvents {
+    std::function<void()> connected;
     std::function<void(const std::vector<Piece>&)> pieces;
     /// The connection has ended, after its last reports and before it is closed.
     std::function<void()> lost;

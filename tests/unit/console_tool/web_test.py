@@ -1,0 +1,232 @@
+"""The console's web page server as a browser, a foreign web site and a flood reach it: what it
+serves, what it refuses without doing anything, and its bounds. A socket stands in for the
+plug-in and sees every command that reaches it."""
+import http.client
+import re
+import socket
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+EXE = sys.argv.pop(1)
+PATIENCE = 30  # seconds; the machine may be busy
+
+
+class Console:
+    """A console on free ports with its page, and a socket in the plug-in's place."""
+
+    def __init__(self):
+        self.process = subprocess.Popen(
+            [EXE, "--port", "0", "--control-port", "0", "--web", "0", "--no-color"],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+            bufsize=1)
+        self.lines = []
+        self.changed = threading.Condition()
+        threading.Thread(target=self._read, daemon=True).start()
+        port = int(self.wait_for(r"Waiting for the plug-in on 127\.0\.0\.1:(\d+) ").group(1))
+        found = self.wait_for(r"^http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32})$")
+        self.web_port, self.token = int(found.group(1)), found.group(2)
+        self.host = f"127.0.0.1:{self.web_port}"
+        self.plugin = socket.create_connection(("127.0.0.1", port), timeout=PATIENCE)
+        self.wait_for("Plug-in connected")
+        # Its first report: it takes commands from now on.
+        self.plugin.sendall(b"console [Pantrix] 0 setouts, current Set0")
+        self.wait_for(r"\] \[Pantrix\] 0 setouts, current Set0")
+
+    def _read(self):
+        for line in self.process.stdout:
+            with self.changed:
+                self.lines.append(line.rstrip("\n"))
+                self.changed.notify_all()
+
+    def wait_for(self, pattern, timeout=PATIENCE):
+        deadline = time.monotonic() + timeout
+        with self.changed:
+            while True:
+                for line in self.lines:
+                    found = re.search(pattern, line)
+                    if found:
+                        return found
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise TimeoutError(f"{pattern!r} not shown: {self.lines}")
+                self.changed.wait(left)
+
+    def count(self, pattern):
+        with self.changed:
+            return sum(1 for line in self.lines if re.search(pattern, line))
+
+    def request(self, method, path, body=None, host=None, origin=None, cookie=True,
+                token_in_query=False):
+        """(status, headers, body) of one request; the page's own unless told otherwise."""
+        connection = http.client.HTTPConnection("127.0.0.1", self.web_port, timeout=PATIENCE)
+        if token_in_query:
+            path += ("&" if "?" in path else "?") + "token=" + self.token
+        connection.putrequest(method, path, skip_host=True, skip_accept_encoding=True)
+        connection.putheader("Host", host or self.host)
+        if origin:
+            connection.putheader("Origin", origin)
+        if cookie:
+            connection.putheader("Cookie", f"pantrix_token={self.token}")
+        data = body.encode() if isinstance(body, str) else body
+        if data is not None:
+            connection.putheader("Content-Length", str(len(data)))
+        connection.endheaders(data)
+        response = connection.getresponse()
+        result = response.status, dict(response.getheaders()), response.read().decode()
+        connection.close()
+        return result
+
+    def act(self, command, **kwargs):
+        kwargs.setdefault("origin", "http://" + self.host)
+        return self.request("POST", "/action", command, **kwargs)
+
+    def plugin_received(self, wait=0.5):
+        """What reached the plug-in within `wait` seconds."""
+        self.plugin.settimeout(wait)
+        data = b""
+        try:
+            while True:
+                chunk = self.plugin.recv(4096)
+                if not chunk:
+                    break
+                data += chunk
+        except socket.timeout:
+            pass
+        return data
+
+    def close(self):
+        self.process.stdin.close()
+        self.plugin.close()
+        return self.process.wait(PATIENCE)
+
+
+def open_stream(console):
+    """An open push stream: the socket after the response's header."""
+    stream = socket.create_connection(("127.0.0.1", console.web_port), timeout=PATIENCE)
+    stream.sendall(f"GET /events HTTP/1.1\r\nHost: {console.host}\r\n"
+                   f"Cookie: pantrix_token={console.token}\r\n\r\n".encode())
+    head = b""
+    while b"\r\n\r\n" not in head:
+        chunk = stream.recv(4096)
+        if not chunk:
+            break
+        head += chunk
+    return stream, head
+
+
+class WebTest(unittest.TestCase):
+    def setUp(self):
+        self.console = Console()
+        self.addCleanup(self.console.close)
+
+    def test_the_printed_address_opens_the_page_and_keeps_its_token_in_a_strict_cookie(self):
+        console = self.console
+        status, headers, body = console.request("GET", "/", cookie=False, token_in_query=True)
+        self.assertEqual(status, 200)
+        self.assertIn("<title>Pantrix</title>", body)
+        self.assertEqual(headers["Set-Cookie"],
+                         f"pantrix_token={console.token}; Path=/; HttpOnly; SameSite=Strict")
+        self.assertIn("default-src 'none'", headers["Content-Security-Policy"])
+        self.assertNotIn("http://", re.sub(r"http://www\.w3\.org[^\"]*", "", body))
+        # By the cookie, as the page's own requests come.
+        self.assertEqual(console.request("GET", "/")[0], 200)
+
+    def test_refused_requests_do_nothing_and_the_page_s_own_action_goes_to_the_plug_in(self):
+        console = self.console
+        refused = [
+            ("no token", console.act("set 2", cookie=False), 403),
+            ("wrong token in the query",
+             console.request("POST", "/action?token=" + "0" * 32, "set 2", cookie=False,
+                             origin="http://" + console.host), 403),
+            ("foreign origin", console.act("set 2", origin="https://evil.example"), 403),
+            ("no origin", console.request("POST", "/action", "set 2"), 403),
+            ("wrong host", console.act("set 2", host=f"evil.example:{console.web_port}",
+                                       origin=f"http://evil.example:{console.web_port}"), 403),
+            ("by GET", console.request("GET", "/action?set%202"), 405),
+            ("not a page command", console.act("quit"), 400),
+            ("body over 4 KB", console.act("set 2" + " " * 4096), 413),
+        ]
+        for what, (status, _, _), expected in refused:
+            self.assertEqual(status, expected, what)
+        self.assertEqual(console.plugin_received(), b"")
+        self.assertTrue(console.process.poll() is None)
+
+        status, _, body = console.act("set 2")
+        self.assertEqual((status, body), (202, "sent\n"))
+        self.assertEqual(console.plugin_received(), b"pantrix set 2")
+        console.wait_for(r"\] Sent: pantrix set 2$")
+
+    def test_no_more_than_eight_pages_and_a_slow_one_holds_up_nobody(self):
+        console = self.console
+        streams = [open_stream(console) for _ in range(8)]
+        for _, head in streams:
+            self.assertIn(b"200 OK", head)
+            self.assertIn(b"text/event-stream", head)
+        ninth, head = open_stream(console)
+        self.assertIn(b"503", head)
+        ninth.close()
+
+        # Seven pages stop reading; the plug-in reports far more than their buffers hold.
+        reader = streams[0][0]
+        got = bytearray()
+        stop = threading.Event()
+
+        def read():
+            reader.settimeout(0.2)
+            while not stop.is_set():
+                try:
+                    chunk = reader.recv(65536)
+                except socket.timeout:
+                    continue
+                if not chunk:
+                    break
+                got.extend(chunk)
+
+        thread = threading.Thread(target=read, daemon=True)
+        thread.start()
+        padding = "x" * 900
+        for i in range(2000):
+            console.plugin.sendall(f"console [Pantrix] report {i} {padding}".encode())
+        console.wait_for(r"\] \[Pantrix\] report 1999 ", timeout=60)
+        status, _, _ = console.act("undo")
+        self.assertEqual(status, 202)
+        deadline = time.monotonic() + PATIENCE
+        while b"report 1999 " not in got and time.monotonic() < deadline:
+            time.sleep(0.1)
+        stop.set()
+        thread.join()
+        self.assertIn(b"report 1999 ", got)
+
+        # The silent ones were dropped, which made room for new pages.
+        deadline = time.monotonic() + PATIENCE
+        while time.monotonic() < deadline:
+            again, head = open_stream(console)
+            again.close()
+            if b"200 OK" in head:
+                break
+            time.sleep(0.5)
+        self.assertIn(b"200 OK", head)
+        for stream, _ in streams:
+            stream.close()
+
+    def test_a_flood_of_connections_is_turned_away_with_one_line(self):
+        console = self.console
+        flood = []
+        for _ in range(300):
+            try:
+                flood.append(socket.create_connection(("127.0.0.1", console.web_port), timeout=5))
+            except OSError:
+                break
+        console.wait_for(r"Web page: turning away connections from 127\.0\.0\.1")
+        for connection in flood:
+            connection.close()
+        time.sleep(1)
+        self.assertEqual(console.request("GET", "/")[0], 200)
+        self.assertEqual(console.count("turning away"), 1)
+
+
+if __name__ == "__main__":
+    unittest.main()

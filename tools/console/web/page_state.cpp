@@ -1,0 +1,257 @@
+#include "page_state.h"
+
+#include <charconv>
+#include <utility>
+
+namespace pantrix::tool {
+
+namespace {
+
+// The plug-in's report texts the page reads.
+constexpr std::string_view kTag = "[Pantrix] ";
+constexpr std::string_view kResult = "Pantrix form Set";
+constexpr std::string_view kUndone = "Undo: back to before the refill from Set";
+constexpr std::string_view kPreview = "Preview Set";
+constexpr std::string_view kListSkipped = "Save data not readable, list skipped";
+
+// Reads a number at the front of `text` and drops it; nothing when there is none.
+std::optional<std::int64_t> TakeNumber(std::string_view& text) {
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end == text.data()) {
+        return std::nullopt;
+    }
+    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+    return value;
+}
+
+bool TakePrefix(std::string_view& text, std::string_view prefix) {
+    if (!text.starts_with(prefix)) {
+        return false;
+    }
+    text.remove_prefix(prefix.size());
+    return true;
+}
+
+// "3 entries" or "1 entry": the number, when the word fits it.
+std::optional<std::int64_t> TakeCount(std::string_view& text, std::string_view one,
+                                      std::string_view many) {
+    const auto n = TakeNumber(text);
+    if (!n || !TakePrefix(text, " ") || !TakePrefix(text, *n == 1 ? one : many)) {
+        return std::nullopt;
+    }
+    return n;
+}
+
+// "Set5 [Hunting kit] 12 entries, 143 items (current)"
+std::optional<ListedSetout> ListLine(std::string_view text, bool& current) {
+    ListedSetout setout;
+    const auto number = TakePrefix(text, "Set") ? TakeNumber(text) : std::nullopt;
+    const std::size_t close = text.rfind("] ");
+    if (!number || !TakePrefix(text, " [") || close == std::string_view::npos || close < 2) {
+        return std::nullopt;
+    }
+    setout.number = *number;
+    setout.name = std::string(text.substr(0, close - 2));
+    text.remove_prefix(close - 2 + 2);
+    const auto entries = TakeCount(text, "entry", "entries");
+    const auto items =
+        entries && TakePrefix(text, ", ") ? TakeCount(text, "item", "items") : std::nullopt;
+    if (!items) {
+        return std::nullopt;
+    }
+    current = text == " (current)";
+    if (!current && !text.empty()) {
+        return std::nullopt;
+    }
+    setout.entries = *entries;
+    setout.items = *items;
+    return setout;
+}
+
+// "2 setouts, current Set5": the current setout.
+std::optional<std::int64_t> ListEnd(std::string_view text) {
+    if (!TakeCount(text, "setout", "setouts") || !TakePrefix(text, ", current Set")) {
+        return std::nullopt;
+    }
+    const auto current = TakeNumber(text);
+    return current && text.empty() ? current : std::nullopt;
+}
+
+// "item 9 0 -> 10 (storage 4 -> 0: 6 short)"; the text as it is where it reads otherwise.
+PreviewItem ItemOf(std::string_view text) {
+    PreviewItem item;
+    std::string_view rest = text;
+    const std::size_t arrow = rest.find(" -> ");
+    if (!TakePrefix(rest, "item ") || arrow == std::string_view::npos) {
+        item.id = std::string(text);
+        return item;
+    }
+    const std::size_t blank = rest.find(' ');
+    item.id = std::string(rest.substr(0, blank));
+    rest.remove_prefix(blank + 1);
+    const std::size_t to = rest.find(" -> ");
+    item.now = std::string(rest.substr(0, to));
+    rest.remove_prefix(to + 4);
+    const std::size_t storage = rest.find(" (storage ");
+    item.after = std::string(rest.substr(0, storage));
+    if (storage != std::string_view::npos && rest.ends_with(")")) {
+        rest = rest.substr(storage + 10, rest.size() - storage - 11);
+        const std::size_t colon = rest.find(": ");
+        item.storage = std::string(rest.substr(0, colon));
+        if (colon != std::string_view::npos) {
+            item.note = std::string(rest.substr(colon + 2));
+        }
+    }
+    return item;
+}
+
+void AddItems(Preview& preview, std::string_view text) {
+    if (text == " no item changes") {
+        return;
+    }
+    TakePrefix(text, " ");
+    while (!text.empty()) {
+        const std::size_t comma = text.find(", item ");
+        preview.items.push_back(ItemOf(text.substr(0, comma)));
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 2);
+    }
+}
+
+const char* LinkName(LinkState link) {
+    switch (link) {
+        case LinkState::NoPlugin:
+            return "none";
+        case LinkState::Loading:
+            return "loading";
+        case LinkState::Ready:
+            return "ready";
+    }
+    return "none";
+}
+
+}  // namespace
+
+void PageState::OnLink(LinkState link) {
+    if (link == LinkState::Loading && link_ != LinkState::Loading) {
+        // A new connection may be another game or save: what was read of the last one is gone.
+        current_.reset();
+        setouts_.reset();
+        listing_.clear();
+        listError_.reset();
+        previews_.clear();
+        previewing_.reset();
+    }
+    link_ = link;
+}
+
+void PageState::OnReport(std::string_view text, const std::string& time) {
+    reports_.push_back(ShownReport{++seq_, time, std::string(text)});
+    if (reports_.size() > kShownReports) {
+        reports_.pop_front();
+    }
+    if (link_ != LinkState::NoPlugin) {
+        link_ = LinkState::Ready;  // whatever it reports, it is past loading
+    }
+    if (TakePrefix(text, kTag)) {
+        ReadLook(text);
+    }
+}
+
+void PageState::ReadLook(std::string_view message) {
+    std::string_view text = message;
+    if (TakePrefix(text, kResult)) {
+        if (const auto setout = TakeNumber(text); setout && text.starts_with(" [")) {
+            current_ = setout;
+            ++landed_;
+        }
+        return;
+    }
+    if (message.starts_with(kUndone)) {
+        ++landed_;
+        return;
+    }
+    if (message == kListSkipped) {
+        listing_.clear();
+        listError_ = std::string(message);
+        return;
+    }
+    if (const auto current = ListEnd(message)) {
+        setouts_ = std::exchange(listing_, {});
+        listError_.reset();
+        current_ = current;
+        return;
+    }
+    bool isCurrent = false;
+    if (auto listed = ListLine(message, isCurrent)) {
+        listing_.push_back(std::move(*listed));
+        return;
+    }
+    if (!TakePrefix(text, kPreview)) {
+        return;
+    }
+    const auto setout = TakeNumber(text);
+    if (!setout) {
+        return;
+    }
+    if (TakePrefix(text, " [")) {
+        const std::size_t close = text.rfind("]:");
+        if (close == std::string_view::npos) {
+            return;
+        }
+        previewing_ = Preview{*setout, std::string(text.substr(0, close)), {}, {}};
+        AddItems(*previewing_, text.substr(close + 2));
+    } else if (!previewing_ || previewing_->setout != *setout) {
+        return;  // the start of this preview was not seen
+    } else if (TakePrefix(text, " continued:")) {
+        AddItems(*previewing_, text);
+    } else if (TakePrefix(text, " done: ")) {
+        previewing_->verdict = std::string(text);
+        previews_[*setout] = std::move(*previewing_);
+        previewing_.reset();
+    }
+}
+
+nlohmann::json PageState::ToJson(std::uint64_t afterSeq) const {
+    nlohmann::json page;
+    page["link"] = LinkName(link_);
+    page["current"] = current_ ? nlohmann::json(*current_) : nlohmann::json();
+    page["landed"] = landed_;
+    page["listError"] = listError_ ? nlohmann::json(*listError_) : nlohmann::json();
+    if (setouts_) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const ListedSetout& setout : *setouts_) {
+            list.push_back({{"n", setout.number},
+                            {"name", setout.name},
+                            {"entries", setout.entries},
+                            {"items", setout.items}});
+        }
+        page["setouts"] = std::move(list);
+    } else {
+        page["setouts"] = nullptr;
+    }
+    nlohmann::json previews = nlohmann::json::object();
+    for (const auto& [number, preview] : previews_) {
+        nlohmann::json items = nlohmann::json::array();
+        for (const PreviewItem& item : preview.items) {
+            items.push_back({{"id", item.id},
+                             {"now", item.now},
+                             {"after", item.after},
+                             {"storage", item.storage},
+                             {"note", item.note}});
+        }
+        previews[std::to_string(number)] = {
+            {"name", preview.name}, {"items", std::move(items)}, {"verdict", preview.verdict}};
+    }
+    page["previews"] = std::move(previews);
+    nlohmann::json reports = nlohmann::json::array();
+    for (const ShownReport& report : reports_) {
+        if (report.seq > afterSeq) {
+            reports.push_back({{"seq", report.seq}, {"time", report.time}, {"text", report.text}});
+        }
+    }
+    page["reports"] = std::move(reports);
+    return page;
+}
+
+}  // namespace pantrix::tool

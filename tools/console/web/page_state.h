@@ -1,0 +1,89 @@
+// What the page shows, read off the plug-in's reports: the setouts of the save, the previews, the
+// current setout and the last reports. Every report text the page depends on is read here.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "console_server.h"
+
+namespace pantrix::tool {
+
+struct ListedSetout {
+    std::int64_t number = 0;
+    std::string name;
+    std::int64_t entries = 0;
+    std::int64_t items = 0;
+
+    bool operator==(const ListedSetout&) const = default;
+};
+
+struct PreviewItem {
+    std::string id;
+    std::string now;
+    std::string after;
+    std::string storage;  // "40 -> 37", empty when storage is not touched
+    std::string note;     // "6 short", "2 dropped" or empty
+
+    bool operator==(const PreviewItem&) const = default;
+};
+
+struct Preview {
+    std::int64_t setout = 0;
+    std::string name;
+    std::vector<PreviewItem> items;
+    std::string verdict;  // the closing line's verdicts; empty until it came
+
+    bool operator==(const Preview&) const = default;
+};
+
+struct ShownReport {
+    std::uint64_t seq = 0;
+    std::string time;
+    std::string text;
+};
+
+inline constexpr std::size_t kShownReports = 50;
+
+class PageState {
+  public:
+    void OnLink(LinkState link);
+    /// Each whole report of the plug-in, in order, with the time it came.
+    void OnReport(std::string_view text, const std::string& time);
+
+    LinkState Link() const { return link_; }
+    std::optional<std::int64_t> Current() const { return current_; }
+    /// The last complete list; nothing before the first.
+    const std::optional<std::vector<ListedSetout>>& Setouts() const { return setouts_; }
+    const std::map<std::int64_t, Preview>& Previews() const { return previews_; }
+    const std::deque<ShownReport>& Reports() const { return reports_; }
+    /// Counts the refills and undos that landed, so the page knows its preview is out of date.
+    std::uint64_t Landed() const { return landed_; }
+    std::uint64_t LastSeq() const { return seq_; }
+
+    /// The page's view, with the reports after `afterSeq`.
+    nlohmann::json ToJson(std::uint64_t afterSeq) const;
+
+  private:
+    void ReadLook(std::string_view message);
+
+    LinkState link_ = LinkState::NoPlugin;
+    std::optional<std::int64_t> current_;
+    std::optional<std::vector<ListedSetout>> setouts_;
+    std::vector<ListedSetout> listing_;  // lines of a list whose closing line has not come
+    std::optional<std::string> listError_;
+    std::map<std::int64_t, Preview> previews_;
+    std::optional<Preview> previewing_;  // a preview whose closing line has not come
+    std::deque<ShownReport> reports_;
+    std::uint64_t seq_ = 0;
+    std::uint64_t landed_ = 0;
+};
+
+}  // namespace pantrix::tool
