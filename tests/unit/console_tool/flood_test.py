@@ -2,50 +2,20 @@
 "send" must neither keep the plug-in out, nor burn a core, nor fill the screen. Linux only: it
 limits the console's open files and reads its CPU time from /proc."""
 import os
-import re
 import resource
 import socket
 import subprocess
 import sys
-import threading
 import time
 import unittest
+
+from output_lines import Lines
 
 EXE = sys.argv.pop(1)
 OPEN_FILES = 1024  # the usual limit of a process
 IDLE_CONNECTIONS = 1100  # more than the console could keep open
 PROMPT = 1.0  # seconds the plug-in may wait to be accepted and served
 PATIENCE = 30  # for what only has to happen eventually; the machine may be busy
-
-
-class Lines:
-    """Everything a stream says, read on its own thread so that the console never blocks on it."""
-
-    def __init__(self, stream):
-        self.lines = []
-        self.changed = threading.Condition()
-        self.thread = threading.Thread(target=self._read, args=(stream,), daemon=True)
-        self.thread.start()
-
-    def _read(self, stream):
-        for line in stream:
-            with self.changed:
-                self.lines.append(line.decode("utf-8", "replace"))
-                self.changed.notify_all()
-
-    def wait_for(self, pattern, timeout):
-        """The first match of `pattern` in a line, waiting up to `timeout` seconds."""
-        deadline = time.monotonic() + timeout
-        with self.changed:
-            while True:
-                for line in self.lines:
-                    found = re.search(pattern, line)
-                    if found:
-                        return found
-                left = deadline - time.monotonic()
-                if left <= 0:
-                    return None
-                self.changed.wait(left)
 
 
 def cpu_seconds(pid):
@@ -132,7 +102,7 @@ class FloodTest(unittest.TestCase):
         out.thread.join(PATIENCE)
         err.thread.join(PATIENCE)
         said = out.lines + err.lines
-        self.assertLessEqual(len(said), 12, "".join(said[:20]))
+        self.assertLessEqual(len(said), 12, "\n".join(said[:20]))
         # Those beyond what the console keeps open were closed at once, not left waiting.
         refused = sum(closed_by_peer(connection) for connection in flood)
         self.assertGreaterEqual(refused, IDLE_CONNECTIONS - 100)

@@ -10,6 +10,8 @@ import threading
 import time
 import unittest
 
+from output_lines import Lines
+
 EXE = sys.argv.pop(1)
 PATIENCE = 30  # seconds; the machine may be busy
 
@@ -22,9 +24,7 @@ class Console:
             [EXE, "--port", "0", "--control-port", "0", "--web", "0", "--no-color"],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
             bufsize=1)
-        self.lines = []
-        self.changed = threading.Condition()
-        threading.Thread(target=self._read, daemon=True).start()
+        self.output = Lines(self.process.stdout)
         port = int(self.wait_for(r"Waiting for the plug-in on 127\.0\.0\.1:(\d+) ").group(1))
         found = self.wait_for(r"^http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32})$")
         self.web_port, self.token = int(found.group(1)), found.group(2)
@@ -35,28 +35,14 @@ class Console:
         self.plugin.sendall(b"console [Pantrix] 0 setouts, current Set0")
         self.wait_for(r"\] \[Pantrix\] 0 setouts, current Set0")
 
-    def _read(self):
-        for line in self.process.stdout:
-            with self.changed:
-                self.lines.append(line.rstrip("\n"))
-                self.changed.notify_all()
-
     def wait_for(self, pattern, timeout=PATIENCE):
-        deadline = time.monotonic() + timeout
-        with self.changed:
-            while True:
-                for line in self.lines:
-                    found = re.search(pattern, line)
-                    if found:
-                        return found
-                left = deadline - time.monotonic()
-                if left <= 0:
-                    raise TimeoutError(f"{pattern!r} not shown: {self.lines}")
-                self.changed.wait(left)
+        found = self.output.wait_for(pattern, timeout)
+        if not found:
+            raise TimeoutError(f"{pattern!r} not shown: {self.output.lines}")
+        return found
 
     def count(self, pattern):
-        with self.changed:
-            return sum(1 for line in self.lines if re.search(pattern, line))
+        return self.output.count(pattern)
 
     def request(self, method, path, body=None, host=None, origin=None, cookie=True,
                 token_in_query=False):

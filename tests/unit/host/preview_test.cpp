@@ -502,23 +502,12 @@ class RandomLayout {
 // Whatever the layout, the refill right after a preview gives exactly what the preview printed:
 // each item's carried and storage totals as it said, every other item as it was, and a refusal in
 // the refill's words wherever it said one would come.
-// The three parts a refill writes, whole.
-std::vector<std::uint8_t> RefillParts(SimGame& game) {
-    std::vector<std::uint8_t> bytes =
-        game.Image().PeekBytes(game.StorageEntry(0), map::kStorageBytes);
-    for (const auto& part : {game.Image().PeekBytes(game.CarriedEntry(0), map::kCarriedBytes),
-                             game.Image().PeekBytes(game.LiveTail(), map::kTailSize)}) {
-        bytes.insert(bytes.end(), part.begin(), part.end());
-    }
-    return bytes;
-}
-
 TEST_F(Looks, ARefillAfterAPreviewDoesWhatThePreviewSaid) {
     for (std::uint32_t seed = 1; seed <= 400 && !HasFailure(); ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         RandomLayout(seed).LayOut(game_);
         const Totals before = TotalsOf(game_);
-        const std::vector<std::uint8_t> bytesBefore = RefillParts(game_);
+        const std::vector<std::uint8_t> bytesBefore = RefillBytes(game_);
 
         testing_loader::ClearLines();
         pantrix::PreviewInPlay(2);
@@ -540,7 +529,7 @@ TEST_F(Looks, ARefillAfterAPreviewDoesWhatThePreviewSaid) {
         } else {
             EXPECT_TRUE(refill.front().starts_with(RefillLineOf(verdict)))
                 << verdict << " / " << refill.front();
-            EXPECT_TRUE(RefillParts(game_) == bytesBefore) << "a refused refill changed memory";
+            EXPECT_TRUE(RefillBytes(game_) == bytesBefore) << "a refused refill changed memory";
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "config/last_setout.h"
 #include "config/settings.h"
 #include "config/supply_points.h"
+#include "game/memory_map.h"
 #include "host/host_addresses.h"
 #include "host/take_back.h"
 #include "host/undo.h"
@@ -34,6 +35,18 @@ inline void Place(sim_game::SimGame& game, std::uint32_t setout,
     for (const Placed& p : storage) {
         game.SetStorage(p.at, p.item);
     }
+}
+
+// The three parts a refill writes, whole: storage, the carried entries and the live tail.
+inline std::vector<std::uint8_t> RefillBytes(sim_game::SimGame& game) {
+    namespace map = pantrix::host_map;
+    std::vector<std::uint8_t> bytes =
+        game.Image().PeekBytes(game.StorageEntry(0), map::kStorageBytes);
+    for (const auto& part : {game.Image().PeekBytes(game.CarriedEntry(0), map::kCarriedBytes),
+                             game.Image().PeekBytes(game.LiveTail(), map::kTailSize)}) {
+        bytes.insert(bytes.end(), part.begin(), part.end());
+    }
+    return bytes;
 }
 
 class GameTest : public testing::Test {

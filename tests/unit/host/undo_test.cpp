@@ -51,17 +51,6 @@ void Arrange(SimGame& game) {
     game.SetStorage(4, {B, 1});
 }
 
-// The three parts a refill writes, whole.
-std::vector<std::uint8_t> Bytes(SimGame& game) {
-    std::vector<std::uint8_t> bytes =
-        game.Image().PeekBytes(game.StorageEntry(0), map::kStorageBytes);
-    for (const auto& part : {game.Image().PeekBytes(game.CarriedEntry(0), map::kCarriedBytes),
-                             game.Image().PeekBytes(game.LiveTail(), map::kTailSize)}) {
-        bytes.insert(bytes.end(), part.begin(), part.end());
-    }
-    return bytes;
-}
-
 const char* const kLanded = "[Pantrix] Pantrix form Set3 [Hunt]";
 const char* const kUndone = "[Pantrix] Undo: back to before the refill from Set3 [Hunt]";
 const char* const kNothing = "[Pantrix] Nothing to undo";
@@ -85,7 +74,7 @@ class UndoTable : public GameTest, public testing::WithParamInterface<UndoCase> 
 TEST_P(UndoTable, MemoryAndLines) {
     const UndoCase& c = GetParam();
     Arrange(game_);
-    const std::vector<std::uint8_t> before = Bytes(game_);
+    const std::vector<std::uint8_t> before = RefillBytes(game_);
     WatchedMemory watched(game_.Image());
     pantrix::UseMemory(watched);
 
@@ -94,7 +83,7 @@ TEST_P(UndoTable, MemoryAndLines) {
     EXPECT_THAT(testing_loader::Texts(), testing::ElementsAreArray(c.lines));
     EXPECT_EQ(pantrix::g_currentSetout, kSetout);
     if (c.ends == Ends::AsBeforeTheRefill) {
-        EXPECT_EQ(Bytes(game_), before);
+        EXPECT_EQ(RefillBytes(game_), before);
     } else {
         // Run the same refill on a fresh game for the bytes it leaves.
         SimGame fresh;
@@ -106,7 +95,7 @@ TEST_P(UndoTable, MemoryAndLines) {
         if (c.ends == Ends::AsAfterTheGamesChange) {
             fresh.SetCarried(0, {A, 4});
         }
-        EXPECT_EQ(Bytes(game_), Bytes(fresh));
+        EXPECT_EQ(RefillBytes(game_), RefillBytes(fresh));
     }
 }
 
@@ -256,7 +245,7 @@ TEST_F(GameTest, UndoPutsBackAnEntryEmptiedAndTakenByAnotherItem) {
     Arrange(game_);
     game_.SetStorage(0, {E + 10, 1});
     game_.SetStorage(4, {});
-    const std::vector<std::uint8_t> before = Bytes(game_);
+    const std::vector<std::uint8_t> before = RefillBytes(game_);
 
     pantrix::Refill();
     EXPECT_EQ(game_.Storage(1), (sim_game::Item{B, 4}));
@@ -264,7 +253,7 @@ TEST_F(GameTest, UndoPutsBackAnEntryEmptiedAndTakenByAnotherItem) {
 
     EXPECT_THAT(testing_loader::Texts(),
                 testing::ElementsAre("[Pantrix] NewItem 102 c 4", kLanded, kUndone));
-    EXPECT_EQ(Bytes(game_), before);
+    EXPECT_EQ(RefillBytes(game_), before);
 }
 
 // The game put another item, with the count the refill left, into an entry the refill lowered:
@@ -274,14 +263,14 @@ TEST_F(GameTest, UndoIsRefusedWhenAnotherItemTookALoweredEntry) {
     pantrix::Refill();
     ASSERT_EQ(game_.Storage(2), (sim_game::Item{A, 7}));
     game_.SetStorage(2, {E + 10, 7});
-    const std::vector<std::uint8_t> after = Bytes(game_);
+    const std::vector<std::uint8_t> after = RefillBytes(game_);
 
     pantrix::Undo();
 
     EXPECT_THAT(testing_loader::Texts(),
                 testing::ElementsAre(kLanded,
                                      "[Pantrix] Undo refused: the items changed since the refill"));
-    EXPECT_EQ(Bytes(game_), after);
+    EXPECT_EQ(RefillBytes(game_), after);
 }
 
 }  // namespace

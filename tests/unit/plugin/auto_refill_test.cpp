@@ -3,12 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <new>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -19,6 +17,7 @@
 #include "config/last_setout.h"
 #include "config/settings.h"
 #include "config/supply_points.h"
+#include "counted_allocations.h"
 #include "host/camp_reach.h"
 #include "host/slot_follow.h"
 #include "host/take_back.h"
@@ -32,31 +31,11 @@
 #include "virtual_socket.h"
 #include "watched_memory.h"
 
-// Heap allocations made on this thread while counting is on.
-namespace {
-std::atomic<bool> g_countAllocations{false};
-std::atomic<int> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (g_countAllocations) {
-        ++g_allocations;
-    }
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-
 namespace {
 
 using namespace std::chrono_literals;
+using counted_allocations::g_allocations;
+using counted_allocations::g_countAllocations;
 using pantrix::Address;
 using sim_game::Item;
 using sim_game::SimGame;

@@ -9,13 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "config/last_setout.h"
 #include "config/settings.h"
-#include "link/console_link.h"
+#include "pass_fakes.h"
 #include "plugin/worker.h"
 #include "recording_loader.h"
 #include "virtual_os.h"
-#include "virtual_socket.h"
 
 namespace {
 
@@ -23,13 +21,11 @@ using pantrix::kAlt;
 using pantrix::kCtrl;
 using pantrix::kShift;
 using pantrix::SetoutKey;
-
-constexpr std::int32_t kEnd = 0x23;
-constexpr std::int32_t kF1 = 0x70;
-// Each modifier has a left and a right key.
-constexpr std::int32_t kLeftCtrl = 0xA2;
-constexpr std::int32_t kRightShift = 0xA1;
-constexpr std::int32_t kLeftAlt = 0xA4;
+using pass_fakes::kEnd;
+using pass_fakes::kF1;
+using pass_fakes::kLeftAlt;
+using pass_fakes::kLeftCtrl;
+using pass_fakes::kRightShift;
 
 SetoutKey Chord(std::uint8_t modifiers, std::int32_t key, const char* text, std::int32_t setout) {
     return SetoutKey{pantrix::KeyChord{modifiers, key, text}, setout, text};
@@ -58,12 +54,7 @@ void PrintTo(const ChordCase& c, std::ostream* out) {
 class KeyChordPass : public testing::TestWithParam<ChordCase> {
   protected:
     void SetUp() override {
-        testing_loader::Reset();
-        virtual_os::Reset();
-        virtual_socket::Reset();
-        pantrix::g_settings = pantrix::Settings();
-        pantrix::g_currentSetout = 7;
-        pantrix::g_consoleLink = pantrix::ConsoleLink();  // no link: the pass only sleeps
+        pass_fakes::ResetPass();  // no link: the pass only sleeps
     }
 };
 

@@ -9,54 +9,36 @@
 #include <string>
 #include <vector>
 
-#include "config/last_setout.h"
 #include "config/settings.h"
-#include "link/console_link.h"
+#include "pass_fakes.h"
 #include "plugin/pad_chords.h"
 #include "plugin/worker.h"
 #include "recording_loader.h"
 #include "virtual_os.h"
-#include "virtual_socket.h"
 
 namespace {
 
 namespace button = pantrix::pad_button;
+using pass_fakes::Actions;
+using pass_fakes::kBackspace;
+using pass_fakes::kEnd;
+using pass_fakes::kF1;
+using pass_fakes::kHome;
+using pass_fakes::kLeftCtrl;
+using pass_fakes::ResetPass;
 using testing::ElementsAre;
 using testing::IsEmpty;
-
-constexpr std::int32_t kEnd = 0x23;
-constexpr std::int32_t kHome = 0x24;
-constexpr std::int32_t kF1 = 0x70;
-constexpr std::int32_t kLeftCtrl = 0xA2;
-constexpr std::int32_t kBackspace = 0x08;
-
-// What a pass did besides asking for keys and waiting.
-std::vector<std::string> Actions() {
-    std::vector<std::string> actions;
-    for (const std::string& event : virtual_os::Events()) {
-        if (event.rfind("save", 0) == 0 || event.rfind("refill", 0) == 0 || event == "undo") {
-            actions.push_back(event.substr(0, event.find(" at ")));
-        }
-    }
-    return actions;
-}
 
 class FocusFixture : public testing::Test {
   protected:
     void SetUp() override {
-        testing_loader::Reset();
-        virtual_os::Reset();
-        virtual_socket::Reset();
-        pantrix::g_settings = pantrix::Settings();
+        ResetPass();
         pantrix::g_settings.DefaultSetout = 3;
         pantrix::g_settings.KeyPantrixUndo = kBackspace;
         pantrix::g_settings.SetoutKeys = {
             {pantrix::KeyChord{pantrix::kCtrl, kF1, "Ctrl+F1"}, 12, "Ctrl+F1"}};
         pantrix::g_settings.PadPantrix = pantrix::PadChord{button::kBack, "Back"};
         pantrix::g_settings.PadSetouts = {{pantrix::PadChord{button::kA, "A"}, 5, "A"}};
-        pantrix::g_currentSetout = 7;
-        pantrix::g_consoleLink = pantrix::ConsoleLink();
-        pantrix::ResetPad();
         virtual_os::SetPad(0, pantrix::os::PadReading{});
         pantrix::WorkerPass();  // loads the pad library and finds the pad
         virtual_os::ClearEvents();

@@ -9,19 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "config/last_setout.h"
 #include "config/settings.h"
-#include "link/console_link.h"
+#include "pass_fakes.h"
 #include "plugin/pad_chords.h"
 #include "plugin/worker.h"
 #include "recording_loader.h"
 #include "virtual_os.h"
-#include "virtual_socket.h"
 
 namespace {
 
 namespace button = pantrix::pad_button;
 using pantrix::os::PadReading;
+using pass_fakes::Actions;
 using testing::ElementsAre;
 
 constexpr std::uint16_t kBack = button::kBack;
@@ -47,28 +46,9 @@ void BindPad() {
     settings.DefaultSetout = 3;
 }
 
-// What a pass did besides asking for keys and waiting.
-std::vector<std::string> Actions() {
-    std::vector<std::string> actions;
-    for (const std::string& event : virtual_os::Events()) {
-        if (event.rfind("save", 0) == 0 || event.rfind("refill", 0) == 0 || event == "undo") {
-            actions.push_back(event.substr(0, event.find(" at ")));
-        }
-    }
-    return actions;
-}
-
 class PadPass : public testing::Test {
   protected:
-    void SetUp() override {
-        testing_loader::Reset();
-        virtual_os::Reset();
-        virtual_socket::Reset();
-        pantrix::ResetPad();
-        pantrix::g_settings = pantrix::Settings();
-        pantrix::g_currentSetout = 7;
-        pantrix::g_consoleLink = pantrix::ConsoleLink();
-    }
+    void SetUp() override { pass_fakes::ResetPass(); }
 
     // One pass with pad 0 in this state; the actions it took.
     static std::vector<std::string> PassWith(std::optional<PadReading> pad) {

@@ -2,6 +2,7 @@
 // virtual time, in the virtual OS's event list; the refill pauses as the real one does.
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "config/last_setout.h"
 #include "config/reconnect_setting.h"
@@ -13,9 +14,14 @@
 #include "host/slot_follow.h"
 #include "host/take_back.h"
 #include "host/undo.h"
+#include "link/console_link.h"
+#include "pass_fakes.h"
 #include "platform/os.h"
 #include "plugin/auto_refill.h"
+#include "plugin/pad_chords.h"
+#include "recording_loader.h"
 #include "virtual_os.h"
+#include "virtual_socket.h"
 
 namespace pantrix {
 
@@ -67,3 +73,27 @@ void PreviewInPlay(std::int32_t setout) {
 }
 
 }  // namespace pantrix
+
+namespace pass_fakes {
+
+void ResetPass() {
+    testing_loader::Reset();
+    virtual_os::Reset();
+    virtual_socket::Reset();
+    pantrix::ResetPad();
+    pantrix::g_settings = pantrix::Settings();
+    pantrix::g_currentSetout = 7;
+    pantrix::g_consoleLink = pantrix::ConsoleLink();
+}
+
+std::vector<std::string> Actions() {
+    std::vector<std::string> actions;
+    for (const std::string& event : virtual_os::Events()) {
+        if (event.rfind("save", 0) == 0 || event.rfind("refill", 0) == 0 || event == "undo") {
+            actions.push_back(event.substr(0, event.find(" at ")));
+        }
+    }
+    return actions;
+}
+
+}  // namespace pass_fakes

@@ -4,22 +4,22 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "config/last_setout.h"
 #include "config/settings.h"
+#include "counted_allocations.h"
 #include "game/memory_map.h"
 #include "host/host_addresses.h"
 #include "link/console_link.h"
 #include "link/link_wait.h"
+#include "pass_fakes.h"
 #include "platform/memory_image.h"
 #include "plugin/pad_chords.h"
 #include "plugin/worker.h"
@@ -27,31 +27,11 @@
 #include "virtual_os.h"
 #include "virtual_socket.h"
 
-// Heap allocations made on this thread while counting is on.
-namespace {
-std::atomic<bool> g_countAllocations{false};
-std::atomic<int> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (g_countAllocations) {
-        ++g_allocations;
-    }
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-
 namespace {
 
 using namespace std::chrono_literals;
+using counted_allocations::g_allocations;
+using counted_allocations::g_countAllocations;
 using pantrix::g_consoleLink;
 using pantrix::g_settings;
 using pantrix::PassWait;
@@ -69,15 +49,7 @@ std::string CaseName(const testing::TestParamInfo<Case>& test) {
 
 class PassFixture : public testing::Test {
   protected:
-    void SetUp() override {
-        testing_loader::Reset();
-        virtual_os::Reset();
-        virtual_socket::Reset();
-        g_settings = pantrix::Settings();
-        pantrix::g_currentSetout = 7;
-        g_consoleLink = pantrix::ConsoleLink();
-        pantrix::ResetPad();
-    }
+    void SetUp() override { pass_fakes::ResetPass(); }
 
     // The start-up's one connect as the worker makes it; the events start empty afterwards.
     static void Connect() {
