@@ -13,7 +13,7 @@
 
 #include "command_pacing.h"
 #include "connections.h"
-#include "console_server.h"
+#include "console_options.h"
 #include "control_session.h"
 #include "plugin_port.h"
 

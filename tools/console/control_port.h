@@ -11,7 +11,7 @@
 
 #include "accept_retry.h"
 #include "connections.h"
-#include "console_server.h"
+#include "console_options.h"
 #include "control_session.h"
 
 namespace pantrix::tool {

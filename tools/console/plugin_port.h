@@ -15,7 +15,7 @@
 #include "accept_retry.h"
 #include "command_pacing.h"
 #include "connections.h"
-#include "console_server.h"
+#include "console_options.h"
 #include "report_stream.h"
 
 namespace pantrix::tool {

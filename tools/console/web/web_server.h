@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console_server.h"
+#include "console_options.h"
 #include "page_state.h"
 
 namespace pantrix::tool {
