@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "console_options.h"
+#include "base/console_options.h"
 
 namespace pantrix::tool {
 

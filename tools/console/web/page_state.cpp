@@ -1,4 +1,4 @@
-#include "page_state.h"
+#include "web/page_state.h"
 
 #include <charconv>
 #include <utility>

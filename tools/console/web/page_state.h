@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "console_options.h"
+#include "base/console_options.h"
 
 namespace pantrix::tool {
 
