@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Checks that src/ is a ladder: each folder includes only from itself and the folders below it,
-and only src/platform/ (and the DLL's entry file) includes a system header.
+and only src/platform/ (and the DLL's entry file) includes a system header. With --console, checks
+tools/console/ the same way: its files at the top (main.cpp, console_server.*) may include any
+folder, and any folder may include the plug-in's library from src/.
 
     check_layers.py <src folder>
+    check_layers.py --console <tools/console folder> <src folder>
 """
 import re
 import sys
@@ -16,6 +19,10 @@ SYSTEM_HEADER = re.compile(
     r"#\s*include\s*<(windows|winsock2|ws2tcpip|winver|psapi|tlhelp32|intrin|unistd|fcntl|"
     r"poll|dlfcn|pthread|arpa/[^>]*|netinet/[^>]*|sys/[^>]*)(\.h)?>")
 PROJECT_INCLUDE = re.compile(r'#\s*include\s*"([^"/]+)/[^"]+"')
+
+# The console, bottom first, and then its top: the files outside any folder.
+CONSOLE_LADDER = ["base", "terminal", "control", "link", "check", "web"]
+ANY_INCLUDE = re.compile(r'#\s*include\s*"([^"]+)"')
 
 
 def problems(src):
@@ -42,13 +49,51 @@ def problems(src):
     return found
 
 
+def console_problems(console, src):
+    found = []
+    for path in sorted(console.rglob("*")):
+        if path.suffix not in {".h", ".cpp"}:
+            continue
+        rel = path.relative_to(console).as_posix()
+        folder = rel.split("/")[0] if "/" in rel else None
+        if folder is not None and folder not in CONSOLE_LADDER:
+            found.append(f"{rel}: folder {folder}/ is not on the ladder")
+            continue
+        for number, line in enumerate(path.read_text().splitlines(), 1):
+            include = ANY_INCLUDE.match(line.strip())
+            if not include:
+                continue
+            name = include.group(1)
+            if (console / name).is_file():
+                target = name.split("/")[0] if "/" in name else None
+                if folder is None:
+                    continue
+                if target is None:
+                    found.append(f"{rel}:{number}: {folder}/ includes {name} from the top")
+                elif CONSOLE_LADDER.index(target) > CONSOLE_LADDER.index(folder):
+                    found.append(f"{rel}:{number}: {folder}/ includes from {target}/, above it")
+            elif "/" in name and not (src / name).is_file():
+                found.append(f"{rel}:{number}: includes {name}, in neither the console nor src/")
+    return found
+
+
 def main():
-    src = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).parents[2] / "src")
-    found = problems(src)
+    args = sys.argv[1:]
+    root = Path(__file__).parents[2]
+    if args[:1] == ["--console"]:
+        console = Path(args[1]) if len(args) > 1 else root / "tools/console"
+        src = Path(args[2]) if len(args) > 2 else root / "src"
+        found = console_problems(console, src)
+        ladder = " < ".join(CONSOLE_LADDER + ["main.cpp, console_server"])
+        name = "tools/console/"
+    else:
+        found = problems(Path(args[0]) if args else root / "src")
+        ladder = " < ".join(LADDER)
+        name = "src/"
     for problem in found:
         print(problem)
     if not found:
-        print("src/ is a ladder: " + " < ".join(LADDER))
+        print(f"{name} is a ladder: {ladder}")
     return 1 if found else 0
 
 

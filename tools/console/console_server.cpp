@@ -10,15 +10,15 @@
 
 #include <asio.hpp>
 
-#include "command_queue.h"
-#include "commands.h"
-#include "connections.h"
-#include "console_lines.h"
-#include "control_port.h"
-#include "escape.h"
-#include "plugin_port.h"
-#include "report_format.h"
-#include "report_stream.h"
+#include "base/commands.h"
+#include "base/connections.h"
+#include "base/escape.h"
+#include "base/report_stream.h"
+#include "control/control_port.h"
+#include "link/command_queue.h"
+#include "link/plugin_port.h"
+#include "terminal/console_lines.h"
+#include "terminal/report_format.h"
 
 namespace pantrix::tool {
 

@@ -8,13 +8,13 @@
 
 #include <CLI/CLI.hpp>
 
-#include "check.h"
-#include "check_loader.h"
-#include "commands.h"
+#include "base/commands.h"
+#include "check/check.h"
+#include "check/check_loader.h"
 #include "console_server.h"
-#include "line_reader.h"
-#include "send_client.h"
-#include "terminal.h"
+#include "control/send_client.h"
+#include "terminal/line_reader.h"
+#include "terminal/terminal.h"
 #include "web/web_server.h"
 
 namespace {

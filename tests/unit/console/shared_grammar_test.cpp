@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "command_pacing.h"
-#include "commands.h"
+#include "base/commands.h"
 #include "config/last_setout.h"
 #include "config/settings.h"
 #include "console/command_parser.h"
 #include "console_fakes.h"
 #include "fake_socket.h"
+#include "link/command_pacing.h"
 #include "plugin/console_commands.h"
 #include "recording_loader.h"
 

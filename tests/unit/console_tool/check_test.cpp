@@ -1,5 +1,5 @@
 // "check" over temporary game folders, with the plug-in's own readers.
-#include "check.h"
+#include "check/check.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

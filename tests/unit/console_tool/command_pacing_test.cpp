@@ -1,6 +1,6 @@
 // When the next command may go to the plug-in: only once a report proves that the one in flight
 // has been taken.
-#include "command_pacing.h"
+#include "link/command_pacing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "commands.h"
+#include "base/commands.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "console_harness.h"
-#include "send_client.h"
+#include "control/send_client.h"
 
 namespace pantrix::tool {
 namespace {

@@ -1,4 +1,4 @@
-#include "escape.h"
+#include "base/escape.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

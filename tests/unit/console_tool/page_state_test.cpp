@@ -1,11 +1,11 @@
-#include "page_state.h"
+#include "web/page_state.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "web_server.h"
+#include "web/web_server.h"
 
 namespace pantrix::tool {
 namespace {

@@ -1,4 +1,4 @@
-#include "report_format.h"
+#include "terminal/report_format.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,4 +1,4 @@
-#include "request_rules.h"
+#include "web/request_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The values "check" warns about: read by the plug-in as written, but almost surely mistakes.
-#include "settings_warnings.h"
+#include "check/settings_warnings.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

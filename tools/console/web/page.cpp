@@ -1,4 +1,4 @@
-#include "page.h"
+#include "web/page.h"
 
 #include "page_asset.h"
 

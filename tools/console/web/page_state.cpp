@@ -1,18 +1,24 @@
-#include "page_state.h"
+#include "web/page_state.h"
 
 #include <charconv>
 #include <utility>
+
+#include "console/report_texts.h"
 
 namespace pantrix::tool {
 
 namespace {
 
-// The plug-in's report texts the page reads.
-constexpr std::string_view kTag = "[Pantrix] ";
-constexpr std::string_view kResult = "Pantrix form Set";
-constexpr std::string_view kUndone = "Undo: back to before the refill from Set";
-constexpr std::string_view kPreview = "Preview Set";
-constexpr std::string_view kListSkipped = "Save data not readable, list skipped";
+using report_text::kTag;
+
+// The page reads a report's message after the tag.
+constexpr std::string_view Untagged(std::string_view text) {
+    return text.substr(kTag.size());
+}
+
+constexpr std::string_view kResult = Untagged(report_text::kRefilled);
+constexpr std::string_view kUndone = Untagged(report_text::kUndone);
+constexpr std::string_view kPreview = Untagged(report_text::kPreviewOf);
 
 // Reads a number at the front of `text` and drops it; nothing when there is none.
 std::optional<std::int64_t> TakeNumber(std::string_view& text) {
@@ -171,7 +177,9 @@ void PageState::ReadLook(std::string_view message) {
         ++landed_;
         return;
     }
-    if (message == kListSkipped) {
+    static const std::string listSkipped =
+        report_text::Skipped(report_text::kSaveNotReadable, report_text::kList);
+    if (message == Untagged(listSkipped)) {
         listing_.clear();
         listError_ = std::string(message);
         return;
@@ -205,7 +213,7 @@ void PageState::ReadLook(std::string_view message) {
         return;  // the start of this preview was not seen
     } else if (TakePrefix(text, " continued:")) {
         AddItems(*previewing_, text);
-    } else if (TakePrefix(text, " done: ")) {
+    } else if (TakePrefix(text, report_text::kPreviewDone)) {
         previewing_->verdict = std::string(text);
         previews_[*setout] = std::move(*previewing_);
         previewing_.reset();

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "console_server.h"
+#include "base/console_options.h"
 
 namespace pantrix::tool {
 

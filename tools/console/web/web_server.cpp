@@ -1,4 +1,4 @@
-#include "web_server.h"
+#include "web/web_server.h"
 
 #include <chrono>
 #include <map>
@@ -15,9 +15,9 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
-#include "page.h"
-#include "request_rules.h"
-#include "run_of_events.h"
+#include "base/run_of_events.h"
+#include "web/page.h"
+#include "web/request_rules.h"
 
 namespace pantrix::tool {
 

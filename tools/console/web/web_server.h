@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "console_server.h"
-#include "page_state.h"
+#include "base/console_options.h"
+#include "web/page_state.h"
 
 namespace pantrix::tool {
 

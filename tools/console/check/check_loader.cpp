@@ -1,6 +1,6 @@
 // The program is not hosted by the loader, so it defines the loader's names itself. Only the
 // executable links this file: the tests bring their own recording loader.
-#include "check_loader.h"
+#include "check/check_loader.h"
 
 #include "platform/loader_exports.h"
 

@@ -12,11 +12,11 @@
 
 #include <asio.hpp>
 
-#include "accept_retry.h"
-#include "command_pacing.h"
-#include "connections.h"
-#include "console_server.h"
-#include "report_stream.h"
+#include "base/accept_retry.h"
+#include "base/connections.h"
+#include "base/console_options.h"
+#include "base/report_stream.h"
+#include "link/command_pacing.h"
 
 namespace pantrix::tool {
 

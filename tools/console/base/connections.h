@@ -10,7 +10,7 @@
 
 #include <asio.hpp>
 
-#include "run_of_events.h"
+#include "base/run_of_events.h"
 
 namespace pantrix::tool {
 

@@ -1,13 +1,13 @@
-#include "command_queue.h"
+#include "link/command_queue.h"
 
 #include <algorithm>
 #include <deque>
 #include <optional>
 #include <utility>
 
-#include "commands.h"
-#include "console_lines.h"
-#include "escape.h"
+#include "base/commands.h"
+#include "base/escape.h"
+#include "terminal/console_lines.h"
 
 namespace pantrix::tool {
 

@@ -1,9 +1,9 @@
-#include "command_pacing.h"
+#include "link/command_pacing.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "commands.h"
+#include "base/commands.h"
 #include "console/report_texts.h"
 
 namespace pantrix::tool {

@@ -9,10 +9,10 @@
 
 #include <asio.hpp>
 
-#include "accept_retry.h"
-#include "connections.h"
-#include "console_server.h"
-#include "control_session.h"
+#include "base/accept_retry.h"
+#include "base/connections.h"
+#include "base/console_options.h"
+#include "control/control_session.h"
 
 namespace pantrix::tool {
 

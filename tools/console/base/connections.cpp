@@ -1,4 +1,4 @@
-#include "connections.h"
+#include "base/connections.h"
 
 #include <array>
 #include <sstream>

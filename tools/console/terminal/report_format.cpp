@@ -1,12 +1,12 @@
-#include "report_format.h"
+#include "terminal/report_format.h"
 
 #include <cstdio>
 #include <ctime>
 
 #include <nlohmann/json.hpp>
 
+#include "base/escape.h"
 #include "console/report_texts.h"
-#include "escape.h"
 
 namespace pantrix::tool {
 

@@ -1,9 +1,9 @@
-#include "plugin_port.h"
+#include "link/plugin_port.h"
 
 #include <string_view>
 #include <utility>
 
-#include "console_lines.h"
+#include "terminal/console_lines.h"
 
 namespace pantrix::tool {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console_server.h"
+#include "base/console_options.h"
 
 namespace pantrix::tool {
 

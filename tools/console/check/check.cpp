@@ -1,4 +1,4 @@
-#include "check.h"
+#include "check/check.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -7,15 +7,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands.h"
+#include "base/commands.h"
+#include "base/escape.h"
+#include "check/settings_warnings.h"
 #include "config/file_text.h"
 #include "config/files.h"
 #include "config/last_setout.h"
 #include "config/settings.h"
 #include "config/supply_points.h"
-#include "escape.h"
 #include "game/memory_map.h"
-#include "settings_warnings.h"
 
 namespace pantrix::tool {
 

@@ -1,4 +1,4 @@
-#include "settings_warnings.h"
+#include "check/settings_warnings.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #if !defined(_WIN32)
 #include <unistd.h>
 
-#include "terminal.h"
+#include "terminal/terminal.h"
 
 namespace pantrix::tool {
 

@@ -1,8 +1,8 @@
-#include "control_session.h"
+#include "control/control_session.h"
 
 #include <nlohmann/json.hpp>
 
-#include "commands.h"
+#include "base/commands.h"
 
 namespace pantrix::tool {
 

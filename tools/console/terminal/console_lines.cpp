@@ -1,8 +1,8 @@
-#include "console_lines.h"
+#include "terminal/console_lines.h"
 
 #include <chrono>
 
-#include "report_format.h"
+#include "terminal/report_format.h"
 
 namespace pantrix::tool {
 

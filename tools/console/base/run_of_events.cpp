@@ -1,4 +1,4 @@
-#include "run_of_events.h"
+#include "base/run_of_events.h"
 
 namespace pantrix::tool {
 

@@ -1,4 +1,4 @@
-#include "report_stream.h"
+#include "base/report_stream.h"
 
 #include <algorithm>
 

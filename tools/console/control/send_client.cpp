@@ -1,4 +1,4 @@
-#include "send_client.h"
+#include "control/send_client.h"
 
 #include <functional>
 #include <optional>
@@ -6,7 +6,7 @@
 #include <asio.hpp>
 #include <nlohmann/json.hpp>
 
-#include "escape.h"
+#include "base/escape.h"
 
 namespace pantrix::tool {
 

@@ -1,9 +1,9 @@
-#include "control_port.h"
+#include "control/control_port.h"
 
 #include <chrono>
 #include <utility>
 
-#include "console_lines.h"
+#include "terminal/console_lines.h"
 
 namespace pantrix::tool {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "report_stream.h"
+#include "base/report_stream.h"
 
 namespace pantrix::tool {
 

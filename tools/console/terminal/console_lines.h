@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "console_server.h"
+#include "base/console_options.h"
 
 namespace pantrix::tool {
 

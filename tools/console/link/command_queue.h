@@ -11,11 +11,11 @@
 
 #include <asio.hpp>
 
-#include "command_pacing.h"
-#include "connections.h"
-#include "console_server.h"
-#include "control_session.h"
-#include "plugin_port.h"
+#include "base/connections.h"
+#include "base/console_options.h"
+#include "control/control_session.h"
+#include "link/command_pacing.h"
+#include "link/plugin_port.h"
 
 namespace pantrix::tool {
 

@@ -1,8 +1,8 @@
-#include "accept_retry.h"
+#include "base/accept_retry.h"
 
 #include <algorithm>
 
-#include "connections.h"
+#include "base/connections.h"
 
 namespace pantrix::tool {
 

@@ -1,11 +1,11 @@
-#include "commands.h"
+#include "base/commands.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "base/escape.h"
 #include "console/command_parser.h"
-#include "escape.h"
 
 namespace pantrix::tool {
 

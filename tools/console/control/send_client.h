@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console_server.h"
+#include "base/console_options.h"
 
 namespace pantrix::tool {
 
