@@ -4,7 +4,7 @@ not there, then that it waits for the save, and a refill asked for meanwhile is 
 save is loaded; the list shows the save's named setouts, Set2's preview, "Refill" refills setout 2
 in the game's memory and its report turns up in "Reports", "Undo" puts it back. Requests without
 the token, from another site or to another host change nothing. Also saves the phone-size
-screenshot, as web-page.png in the test's folder of the build, or where PANTRIX_WEB_SCREENSHOT says
+screenshot, as web-page.png in the e2e build folder, or where PANTRIX_WEB_SCREENSHOT says
 (the README's docs/web-page.png is made so). Needs /usr/bin/python3 with python3-selenium."""
 
 import http.client
@@ -26,7 +26,8 @@ from pantrix_e2e import Game
 from test_console_program import ConsoleProgram
 
 # A test run leaves the committed picture alone unless asked to make it anew.
-SCREENSHOT = Path(os.environ.get("PANTRIX_WEB_SCREENSHOT", "web-page.png")).resolve()
+SCREENSHOT = Path(os.environ.get("PANTRIX_WEB_SCREENSHOT")
+                  or Path(os.environ.get("PANTRIX_E2E_OUT", tempfile.gettempdir())) / "web-page.png")
 PHONE = (390, 844)  # CSS pixels of a common phone held upright
 NEAR_CAMP = "position 1250 35.5 -800"  # within reach of the sample's first stg105Camp point
 PATIENCE = 30
