@@ -7,6 +7,7 @@
 #include "config/settings.h"
 #include "config/supply_points.h"
 #include "game/memory_map.h"
+#include "host/checked_loads.h"
 #include "host/host_addresses.h"
 #include "host/supply_point_check.h"
 #include "platform/host_memory.h"
@@ -37,32 +38,14 @@ struct CampWatch {
 
 CampWatch g_camp;
 
-// A touched guard page would lose its guard bit, so an address is checked before its first load.
 std::optional<std::uint32_t> LoadWord(HostMemory& memory, Address address, Place place,
                                       std::size_t size = 4) {
-    Address& checked = g_camp.checked[place];
-    if (address != checked && !memory.Readable(address, size)) {
-        return std::nullopt;
-    }
-    checked = address;
-    const std::optional<std::uint32_t> word = memory.LoadU32(address);
-    if (!word) {
-        checked = 0;
-    }
-    return word;
+    return LoadChecked<std::uint32_t>(memory, address, g_camp.checked[place], &HostMemory::LoadU32,
+                                      size);
 }
 
 std::optional<Address> LoadLink(HostMemory& memory, Address address, Place place) {
-    Address& checked = g_camp.checked[place];
-    if (address != checked && !memory.Readable(address, sizeof(Address))) {
-        return std::nullopt;
-    }
-    checked = address;
-    const std::optional<Address> link = memory.LoadPointer(address);
-    if (!link) {
-        checked = 0;
-    }
-    return link && *link != 0 ? link : std::nullopt;
+    return LoadCheckedLink(memory, address, g_camp.checked[place]);
 }
 
 std::optional<Position> LoadPosition(HostMemory& memory, Address at) {

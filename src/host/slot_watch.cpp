@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "game/memory_map.h"
+#include "host/checked_loads.h"
 #include "host/detect.h"
 #include "host/host_addresses.h"
 #include "platform/host_memory.h"
@@ -30,26 +31,8 @@ struct SlotWatch {
 
 SlotWatch g_watch;
 
-// A touched guard page would lose its guard bit, so an address is checked before its first load.
-template <class Word>
-std::optional<Word> LoadChecked(HostMemory& memory, Address address, Place place,
-                                std::optional<Word> (HostMemory::*load)(Address)) {
-    Address& checked = g_watch.checked[place];
-    if (address != checked && !memory.Readable(address, sizeof(Word))) {
-        return std::nullopt;
-    }
-    checked = address;
-    const std::optional<Word> word = (memory.*load)(address);
-    if (!word) {
-        checked = 0;
-    }
-    return word;
-}
-
 std::optional<Address> LoadLink(HostMemory& memory, Address address, Place place) {
-    const std::optional<Address> link =
-        LoadChecked<Address>(memory, address, place, &HostMemory::LoadPointer);
-    return link && *link != 0 ? link : std::nullopt;
+    return LoadCheckedLink(memory, address, g_watch.checked[place]);
 }
 
 // The save data's start and the three counters there, or nothing (no save loaded yet).
@@ -63,9 +46,9 @@ std::optional<Address> ReadCounters(HostMemory& memory,
         return std::nullopt;
     }
     for (std::uint32_t slot = 0; slot < kSlotCount; ++slot) {
-        const std::optional<std::uint32_t> counter = LoadChecked<std::uint32_t>(
-            memory, *saveData + SlotCounterChain(slot)[1], static_cast<Place>(kFirstCounter + slot),
-            &HostMemory::LoadU32);
+        const std::optional<std::uint32_t> counter =
+            LoadChecked<std::uint32_t>(memory, *saveData + SlotCounterChain(slot)[1],
+                                       g_watch.checked[kFirstCounter + slot], &HostMemory::LoadU32);
         if (!counter) {
             return std::nullopt;
         }
