@@ -64,11 +64,22 @@ void SetReportLead(const char* lead) {
     g_reportLead = lead;
 }
 
-void Report(std::string message) {
+namespace {
+void Lead(std::string& message) {
     constexpr std::string_view kTag = "[Pantrix] ";
     if (g_reportLead != nullptr && message.starts_with(kTag)) {
         message.insert(kTag.size(), g_reportLead);
     }
+}
+}  // namespace
+
+void LogLed(std::string message) {
+    Lead(message);
+    LogInfo(message);
+}
+
+void Report(std::string message) {
+    Lead(message);
     LogInfo(message);
     if (g_consoleLink.connected) {
         const std::string wire = ReportWireBytes(message);

@@ -48,6 +48,9 @@ void Report(std::string message);
 // on each of its lines, and none of them reads as the answer to a command. nullptr: no lead.
 void SetReportLead(const char* lead);
 
+// Logs a line that only the log shows (an item's storage line), led as a report would be.
+void LogLed(std::string message);
+
 // What one report puts on the wire: "console " and the message's bytes, with no terminator.
 std::string ReportWireBytes(std::string_view message);
 

@@ -268,6 +268,18 @@ TEST_F(AutoRefillFixture, TheKeyHasNoLeadAndUndoUndoesAnArrivalAsAnyRefill) {
     EXPECT_EQ(game_.Carried(0), kUsed);
 }
 
+TEST_F(AutoRefillFixture, EveryLineOfAnArrivalWithStorageIsLed) {
+    pantrix::g_settings.NoStock = false;  // storage holds none of the setout's items: NotEnough
+    Passes(1s);
+    const std::vector<std::string> lines = testing_loader::Texts();
+    EXPECT_THAT(lines,
+                testing::Contains(std::string("[Pantrix] Arrived at camp: NotEnough 11 c -3")));
+    EXPECT_THAT(lines, testing::Contains(kArrived));
+    for (const std::string& line : lines) {
+        EXPECT_THAT(line, testing::StartsWith("[Pantrix] Arrived at camp: "));
+    }
+}
+
 TEST_F(AutoRefillFixture, AnArrivalThatChangesNothingKeepsTheLastRefillToUndo) {
     Passes(1s);  // lands
     Away();
