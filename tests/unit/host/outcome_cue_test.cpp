@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -110,6 +111,20 @@ INSTANTIATE_TEST_SUITE_P(
                             [](auto&) { pantrix::RefillInPlay(); }, "cue refused"},
                     CueCase{"not_writable", [](auto&) { pantrix::UseMemory(g_readOnly); },
                             [](auto&) { pantrix::RefillInPlay(); }, "cue refused"},
+                    CueCase{"refill_stopped", [](auto&) {},
+                            [](auto& game) {
+                                sim_game::WatchedMemory failing(game.Image());
+                                failing.failWrite = [](std::size_t number, pantrix::Address) {
+                                    return number == 2;  // the first store went in: a take-back
+                                };
+                                pantrix::UseMemory(failing);
+                                pantrix::RefillInPlay();
+                                pantrix::UseMemory(pantrix::DefaultMemory());
+                                EXPECT_THAT(
+                                    testing_loader::Texts(),
+                                    testing::Contains(testing::HasSubstr("refill stopped")));
+                            },
+                            "cue refused"},
                     CueCase{"undo_lands", [](auto&) {},
                             [](auto&) {
                                 pantrix::RefillInPlay();

@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "link/console_link.h"
 #include "pass_fakes.h"
+#include "platform/os.h"
 #include "plugin/pad_chords.h"
 #include "plugin/worker.h"
 #include "recording_loader.h"
 #include "virtual_os.h"
+#include "virtual_socket.h"
 
 namespace {
 
@@ -137,6 +140,16 @@ TEST_F(FocusFixture, SeveralPressesInOnePassAskOnce) {
     pantrix::WorkerPass();
     EXPECT_EQ(virtual_os::Calls().foreground, 1);
     EXPECT_THAT(Actions(), ElementsAre("save 3", "refill 3", "refill 3", "refill 3"));
+}
+
+TEST_F(FocusFixture, AConsoleCommandActsWhateverWindowIsInFront) {
+    pantrix::g_consoleLink.connected = pantrix::ConnectConsole();
+    pantrix::g_consoleLink.lastTry = pantrix::os::Now();
+    virtual_os::SetAnotherProgramInFront(true);
+    virtual_socket::Arrive(virtual_os::Elapsed(), "pantrix set 5");
+    virtual_os::ClearEvents();
+    pantrix::WorkerPass();
+    EXPECT_THAT(Actions(), ElementsAre("save 5", "refill 5"));
 }
 
 TEST_F(FocusFixture, APressLetGoInAnotherProgramDoesNotActWhenTheGameComesBack) {
