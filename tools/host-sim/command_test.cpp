@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HostSimCommands, StorageTakesAll400EntriesAndNoMore) {
     std::string line = "storage";
     for (int i = 0; i < 400; ++i) {
-        line += " " + std::to_string(i + 1) + ":1";
+        line.append(" ").append(std::to_string(i + 1)).append(":1");
     }
     EXPECT_EQ(As<SetStorage>(ParseCommand(line)).list.items.size(), 400u);
     EXPECT_FALSE(ParseCommand(line + " 1:1").command.has_value());

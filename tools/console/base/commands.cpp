@@ -40,7 +40,9 @@ std::string Lower(std::string_view text) {
 }
 
 std::string Quoted(std::string_view text) {
-    return "\"" + EscapeText(text) + "\"";
+    std::string quoted = "\"";
+    quoted.append(EscapeText(text)).push_back('"');
+    return quoted;
 }
 
 // Only plain decimal numbers: the plug-in would read "abc" as setout 0 and "5x" as 5, which is
