@@ -195,6 +195,9 @@ class WebPage(unittest.TestCase):
         self.check_foreign_requests_change_nothing()
         self.assertEqual(console.count("Not sent"), 0, console.lines)
         self.assertEqual(game.quit(), 0)
+        # Quitting with the page still open ends the console cleanly.
+        console.type("quit")
+        self.assertEqual(console.process.wait(timeout=PATIENCE), 0, console.lines)
 
 
 if __name__ == "__main__":

@@ -1,9 +1,10 @@
 """The console's web page server as a browser, a foreign web site and a flood reach it: what it
-serves, what it refuses without doing anything, and its bounds. A socket stands in for the
-plug-in and sees every command that reaches it."""
+serves, what it refuses without doing anything, its bounds, and that the console ends cleanly
+with pages open. A socket stands in for the plug-in and sees every command that reaches it."""
 import http.client
 import re
 import socket
+import struct
 import subprocess
 import sys
 import threading
@@ -83,8 +84,14 @@ class Console:
             pass
         return data
 
+    def type(self, line):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+
     def close(self):
-        self.process.stdin.close()
+        """The exit code, after the end of input (if it still runs)."""
+        if not self.process.stdin.closed:
+            self.process.stdin.close()
         self.plugin.close()
         return self.process.wait(PATIENCE)
 
@@ -103,10 +110,32 @@ def open_stream(console):
     return stream, head
 
 
+def finish(stream):
+    """Closes a socket with a FIN, as a browser closes a page: after reading what came (unread
+    data would make it a reset)."""
+    stream.settimeout(0.2)
+    try:
+        while stream.recv(65536):
+            pass
+    except socket.timeout:
+        pass
+    stream.close()
+
+
+def reset(stream):
+    """Closes a socket with a reset, as a page whose phone drops off the network may end."""
+    stream.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    stream.close()
+
+
 class WebTest(unittest.TestCase):
     def setUp(self):
         self.console = Console()
-        self.addCleanup(self.console.close)
+        self.addCleanup(self.check_exit)
+
+    def check_exit(self):
+        console = self.console
+        self.assertEqual(console.close(), 0, console.output.lines)
 
     def test_the_printed_address_opens_the_page_and_keeps_its_token_in_a_strict_cookie(self):
         console = self.console
@@ -198,6 +227,27 @@ class WebTest(unittest.TestCase):
         for stream, _ in streams:
             stream.close()
 
+    def test_a_closed_page_frees_its_place_at_once(self):
+        console = self.console
+        streams = [open_stream(console)[0] for _ in range(8)]
+        for how, end in (("closed", finish), ("reset", reset)):
+            with self.subTest(how):
+                full, head = open_stream(console)
+                full.close()
+                self.assertIn(b"503", head)
+                end(streams.pop())
+                deadline = time.monotonic() + 1.5
+                while True:
+                    again, head = open_stream(console)
+                    if b"200 OK" in head or time.monotonic() > deadline:
+                        break
+                    again.close()
+                    time.sleep(0.1)
+                self.assertIn(b"200 OK", head, "still no place 1.5 s after a page was closed")
+                streams.append(again)
+        for stream in streams:
+            stream.close()
+
     def test_a_flood_of_connections_is_turned_away_with_one_line(self):
         console = self.console
         flood = []
@@ -212,6 +262,29 @@ class WebTest(unittest.TestCase):
         time.sleep(1)
         self.assertEqual(console.request("GET", "/")[0], 200)
         self.assertEqual(console.count("turning away"), 1)
+
+
+class QuitTest(unittest.TestCase):
+    """However the console is ended, with every page place taken, a request half sent and an idle
+    connection, it closes them and exits with code 0."""
+
+    def test_the_console_ends_cleanly_with_pages_open(self):
+        ways = [("typed quit", lambda console: console.type("quit")),
+                ("end of input", lambda console: console.process.stdin.close())]
+        for how, end in ways:
+            with self.subTest(how):
+                console = Console()
+                self.addCleanup(console.process.kill)
+                sockets = [open_stream(console)[0] for _ in range(8)]
+                half = socket.create_connection(("127.0.0.1", console.web_port))
+                half.sendall(f"GET /events HTTP/1.1\r\nHost: {console.host}\r\n".encode())
+                sockets += [half, socket.create_connection(("127.0.0.1", console.web_port))]
+                console.plugin.sendall(b"console [Pantrix] a report for the open pages")
+                console.wait_for(r"\] \[Pantrix\] a report for the open pages")
+                end(console)
+                self.assertEqual(console.close(), 0, console.output.lines)
+                for stream in sockets:
+                    stream.close()
 
 
 if __name__ == "__main__":

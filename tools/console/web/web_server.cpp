@@ -1,8 +1,10 @@
 #include "web/web_server.h"
 
+#include <array>
 #include <chrono>
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -75,34 +77,39 @@ struct WebServer::Impl {
     void Broadcast();
     void Ping();
     bool PagesFull();
+    void Shutdown();
 
     WebOptions options;
     RequestRules rules;
     ConsoleDoor door;
     PageState state;
-    // The open push streams; they are held here, since no read or write holds an idle one.
-    std::vector<std::shared_ptr<Session>> streams;
-    // Actions handed to the console, by id, until it says what became of them.
-    std::map<std::uint64_t, std::shared_ptr<Session>> handed;
+    // Every session, open or not, so that stopping can close them all.
+    std::set<Session*> sessions;
     std::uint64_t nextAction = 0;
-    std::size_t connections = 0;
     RunOfEvents turnedAway{std::chrono::seconds(10)};
     std::string listenAddress;
-    std::thread thread;
-    // Last, so that it goes first: the sessions its handlers hold use the members above.
+    bool stopping = false;
+    // Before everything that holds a socket or a timer of it, and after what its sessions use:
+    // members go in reverse order, so the sockets close while their context still stands, and a
+    // handler it drops at the end finds the members above alive.
     net::io_context context{1};
     tcp::acceptor acceptor{context};
     net::steady_timer ping{context};
     net::steady_timer retry{context};
+    // The open push streams; they are held here, since no read or write holds an idle one.
+    std::vector<std::shared_ptr<Session>> streams;
+    // Actions handed to the console, by id, until it says what became of them.
+    std::map<std::uint64_t, std::shared_ptr<Session>> handed;
+    std::thread thread;
 };
 
 class Session : public std::enable_shared_from_this<Session> {
   public:
     Session(WebServer::Impl& server, tcp::socket socket)
         : server_(server), stream_(std::move(socket)) {
-        ++server_.connections;
+        server_.sessions.insert(this);
     }
-    ~Session() { --server_.connections; }
+    ~Session() { server_.sessions.erase(this); }
 
     void Read();
     /// The page state has changed: a push stream sends it once its last event is out, all
@@ -118,6 +125,7 @@ class Session : public std::enable_shared_from_this<Session> {
     void OnRead(beast::error_code error);
     void Serve(const RequestVerdict& verdict);
     void StartStream();
+    void Watch();
     void Write(std::string event);
 
     WebServer::Impl& server_;
@@ -131,8 +139,9 @@ class Session : public std::enable_shared_from_this<Session> {
     bool writing_ = false;
     bool changed_ = false;  // since the event in flight was made
     bool closed_ = false;
-    std::uint64_t seenSeq_ = 0;  // the last report sent
-    std::string sending_;        // the event in flight
+    std::uint64_t seenSeq_ = 0;       // the last report sent
+    std::string sending_;             // the event in flight
+    std::array<char, 512> unread_{};  // what a page sends on its push stream, dropped
 };
 
 void Session::Read() {
@@ -180,6 +189,10 @@ void Session::OnRead(beast::error_code error) {
 }
 
 void Session::Serve(const RequestVerdict& verdict) {
+    if (server_.stopping) {
+        Close();
+        return;
+    }
     setCookie_ = verdict.tokenInQuery;
     switch (verdict.route) {
         case Route::Page:
@@ -261,6 +274,7 @@ void Session::StartStream() {
     beast::error_code ignored;
     stream_.socket().set_option(net::socket_base::send_buffer_size(kStreamBuffer), ignored);
     server_.streams.push_back(shared_from_this());
+    Watch();
     auto header = std::make_shared<http::response<http::empty_body>>(http::status::ok, version_);
     header->set(http::field::content_type, "text/event-stream");
     header->set(http::field::cache_control, "no-store");
@@ -277,6 +291,21 @@ void Session::StartStream() {
             self->headerSent_ = true;
             self->changed_ = true;  // the whole state first
             self->Changed();
+        });
+}
+
+void Session::Watch() {
+    // A page sends nothing on its push stream, so a read ends only when it goes: its place is
+    // free at once, not when a write to it fails at last. On the socket itself, so that the
+    // stream's time limits stay its writes'.
+    stream_.socket().async_read_some(
+        net::buffer(unread_), [self = shared_from_this()](beast::error_code error, std::size_t) {
+            if (error || self->closed_) {
+                self->Close();
+                self->server_.PagesFull();  // drops it
+                return;
+            }
+            self->Watch();
         });
 }
 
@@ -335,20 +364,20 @@ bool WebServer::Impl::PagesFull() {
 
 void WebServer::Impl::Accept() {
     acceptor.async_accept([this](beast::error_code error, tcp::socket socket) {
-        if (error == net::error::operation_aborted) {
+        if (error == net::error::operation_aborted || stopping) {
             return;
         }
         if (error) {
             // Out of handles, most likely: wait a moment rather than spin.
             retry.expires_after(std::chrono::seconds(1));
             retry.async_wait([this](beast::error_code waited) {
-                if (!waited) {
+                if (!waited && !stopping) {
                     Accept();
                 }
             });
             return;
         }
-        if (connections >= options.connections) {
+        if (sessions.size() >= options.connections) {
             if (turnedAway.Starts(std::chrono::steady_clock::now())) {
                 beast::error_code ignored;
                 const auto peer = socket.remote_endpoint(ignored);
@@ -366,6 +395,22 @@ void WebServer::Impl::Accept() {
     });
 }
 
+void WebServer::Impl::Shutdown() {
+    // Every socket and timer closed here, on this thread, ends the handlers that wait on them,
+    // and the thread with them once it runs out of work: nothing is left for the context to drop
+    // at the end.
+    stopping = true;
+    beast::error_code ignored;
+    acceptor.close(ignored);
+    ping.cancel();
+    retry.cancel();
+    for (Session* session : std::vector(sessions.begin(), sessions.end())) {
+        session->Close();
+    }
+    streams.clear();
+    handed.clear();
+}
+
 void WebServer::Impl::Broadcast() {
     PagesFull();  // drops the streams that have ended
     for (const std::shared_ptr<Session>& session : std::vector(streams)) {
@@ -376,7 +421,7 @@ void WebServer::Impl::Broadcast() {
 void WebServer::Impl::Ping() {
     ping.expires_after(kPingEvery);
     ping.async_wait([this](beast::error_code error) {
-        if (error) {
+        if (error || stopping) {
             return;
         }
         PagesFull();
@@ -490,10 +535,12 @@ void WebServer::Link(LinkState link) {
 }
 
 void WebServer::Stop() {
-    impl_->context.stop();
-    if (impl_->thread.joinable()) {
-        impl_->thread.join();
+    Impl& impl = *impl_;
+    if (!impl.thread.joinable()) {
+        return;  // never served, or stopped already
     }
+    net::post(impl.context, [&impl] { impl.Shutdown(); });
+    impl.thread.join();
 }
 
 }  // namespace pantrix::tool
