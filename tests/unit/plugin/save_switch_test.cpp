@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -51,6 +52,7 @@ struct Step {
         UndoKey,
         BlockSlot0,
         UnblockSlot0,
+        SwitchTo,
         Stage,
         NoPlayer
     } kind;
@@ -75,6 +77,11 @@ const Step kTitleScreen{Step::NoPlayer};
 // From the third write on, no write into save 0 succeeds.
 const Step kBlockSlot0{Step::BlockSlot0};
 const Step kUnblockSlot0{Step::UnblockSlot0};
+// The player loads save `slot`: its counter moves on once before the next pass. From then on no
+// other save may change.
+Step SwitchTo(std::uint32_t slot) {
+    return {Step::SwitchTo, {slot}};
+}
 Step Command(std::string text) {
     return {Step::Command, {}, 0, std::move(text)};
 }
@@ -230,6 +237,14 @@ class SaveSwitch : public testing::TestWithParam<SwitchCase> {
             case Step::UnblockSlot0:
                 blockFrom_ = 0;
                 return;
+            case Step::SwitchTo: {
+                const std::uint32_t slot = *step.slots.begin();
+                for (std::uint32_t other = 0; other < 3; ++other) {
+                    atSwitch_[other] = other == slot ? std::nullopt : std::optional(Record(other));
+                }
+                game_.SetCounter(slot, game_.Image().PeekU32(SimGame::CounterAddress(slot)) + 1);
+                return;
+            }
             case Step::Stage:
                 game_.SetStage(step.stage);
                 return;
@@ -254,6 +269,7 @@ class SaveSwitch : public testing::TestWithParam<SwitchCase> {
     std::size_t blockFrom_ = 0;  // the number of the first write into save 0 that fails
     std::set<std::uint32_t> advancing_;
     std::vector<std::vector<std::uint8_t>> before_;
+    std::optional<std::vector<std::uint8_t>> atSwitch_[3];  // the saves left at a SwitchTo
 };
 
 TEST_P(SaveSwitch, WritesOnlyTheSaveBeingPlayed) {
@@ -267,6 +283,9 @@ TEST_P(SaveSwitch, WritesOnlyTheSaveBeingPlayed) {
         SCOPED_TRACE("save " + std::to_string(slot));
         EXPECT_EQ(Record(slot) != before_[slot], c.written.count(slot) == 1);
         EXPECT_EQ(CarriesItsSetout(slot), c.refilled.count(slot) == 1);
+        if (atSwitch_[slot]) {
+            EXPECT_EQ(Record(slot), *atSwitch_[slot]) << "changed after the switch";
+        }
     }
 }
 
@@ -347,6 +366,16 @@ INSTANTIATE_TEST_SUITE_P(
              "[Pantrix] [Console] change setout to 5", NotPlaying("refill"), NotPlaying("undo")}},
         SwitchCase{"switch_while_a_take_back_is_pending_drops_it",
                    {Play({0}, 1000), kBlockSlot0, kKey, Play({1}, 3000), kKey},
+                   {0, 1},
+                   {1},
+                   {"[Pantrix] Storage could not be written, refill stopped, restore failed: "
+                    "storage left changed",
+                    Loaded(1), Refilled(1)}},
+        // Save 0 can be written again just as the player loads save 1 (the game at a menu
+        // before, no counter moving): the take-back ends with the switch, without a last try.
+        SwitchCase{"save_left_writable_again_at_the_switch_keeps_what_the_take_back_left",
+                   {Play({0}, 1000), kBlockSlot0, kKey, Play({}, 500), kUnblockSlot0, SwitchTo(1),
+                    Play({1}, 3000), kKey},
                    {0, 1},
                    {1},
                    {"[Pantrix] Storage could not be written, refill stopped, restore failed: "
