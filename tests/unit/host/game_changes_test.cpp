@@ -358,6 +358,19 @@ INSTANTIATE_TEST_SUITE_P(
                      {Item{}},
                      {{B, -1}},
                      kTailFailed},
+        // ... storage also holds B: the four go into its entry 1, which the game empties. They
+        // come back out of the carried entry they came from, not out of storage entry 2.
+        LeftoverCase{"MovedToStorageHoldingItThenRemoved",
+                     false,
+                     {{0, {A, 2}}},
+                     {{0, {A, 2}}, {1, {B, 4}}},
+                     {{1, {B, 10}}, {2, {B, 5}}},
+                     [](const SimGame& g) { return g.StorageEntry(1); },
+                     Item{},
+                     {Item{A, 2}, Item{}},
+                     {Item{}, Item{}, Item{B, 5}},
+                     {{B, -14}},
+                     kTailFailed},
         // Without storage, (A,2) became (B,5) and the player used one B: the entry ends as it
         // began; the one B used was the refill's, so one B is named.
         LeftoverCase{"NoStockNewItemUsed",
