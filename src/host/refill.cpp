@@ -84,9 +84,12 @@ RunOutcome RefillSetout(HostMemory& memory, std::int32_t setout, RefillCause cau
     journal.storage = settle ? at->storage : 0;
     Writer writer{memory, journal};
     if (!WriteRefill(writer, *at, snapshot, plan, settle)) {
-        // The last refill is this one, though it did not land: nothing is left to undo.
-        ForgetUndo();
-        TakeBack(memory, writer.stopped, false, save);
+        // Taken back whole, or stopped before its first store, it changed nothing: the refill
+        // before it stays the one to undo. Whatever it left changed, or a take-back still
+        // pending, makes it the last refill, and it did not land: nothing is left to undo.
+        if (!TakeBack(memory, writer.stopped, false, save) && journal.count > 0) {
+            ForgetUndo();
+        }
         return RunOutcome::Refused;
     }
     LogPlanLines(plan);

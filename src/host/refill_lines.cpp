@@ -37,7 +37,7 @@ void LogPlanLines(const RefillPlan& plan) {
     }
 }
 
-void ReportStopped(Stopped stopped, bool undo, const std::array<bool, kPartCount>& partsLeft,
+bool ReportStopped(Stopped stopped, bool undo, const std::array<bool, kPartCount>& partsLeft,
                    const BalanceTable& made) {
     std::vector<std::string> parts;
     for (std::size_t part = 0; part < kPartCount; ++part) {
@@ -68,6 +68,7 @@ void ReportStopped(Stopped stopped, bool undo, const std::array<bool, kPartCount
                                  : std::string(report_text::kNotWritten);
     Report(std::string(report_text::kTag) + kPartSubjects[static_cast<std::size_t>(stopped.part)] +
            what + run + std::string(report_text::kStopped) + outcome);
+    return parts.empty() && items.empty();
 }
 
 }  // namespace pantrix

@@ -15,8 +15,8 @@ void LogPlanLines(const RefillPlan& plan);
 
 // The one line a stopped run ends with, through Report: what stopped it, then "memory is back as
 // it was" when nothing stayed changed, else the parts whose words could not be put back and every
-// item the run left more ("+3") or fewer ("-2") of.
-void ReportStopped(Stopped stopped, bool undo, const std::array<bool, kPartCount>& partsLeft,
+// item the run left more ("+3") or fewer ("-2") of. True when the line says memory is back.
+bool ReportStopped(Stopped stopped, bool undo, const std::array<bool, kPartCount>& partsLeft,
                    const BalanceTable& made);
 
 }  // namespace pantrix

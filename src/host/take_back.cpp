@@ -66,7 +66,7 @@ bool SameSave(HostMemory& memory) {
 
 // One store of the take-back, only into the save the run wrote to. A store made relative to what
 // the entry held is looked at again: a reload just before it may have let it land on the freshly
-// loaded entry, so it is taken back at once.
+// loaded entry, so it is taken back at once, and counts as not made.
 ExchangeResult<std::uint64_t> Put(HostMemory& memory, Address address, std::uint64_t expected,
                                   std::uint64_t desired, bool relative) {
     if (!SameSave(memory)) {
@@ -76,6 +76,7 @@ ExchangeResult<std::uint64_t> Put(HostMemory& memory, Address address, std::uint
         memory.CompareExchangeU64(address, expected, desired);
     if (relative && result.outcome == Exchange::Swapped && !SameSave(memory)) {
         memory.CompareExchangeU64(address, desired, expected);
+        return {};
     }
     return result;
 }
@@ -218,19 +219,20 @@ bool TryRemaining(HostMemory& memory) {
     return !g_takeBack.saveLeft && all && Settle(memory) && !g_takeBack.saveLeft;
 }
 
-void Finish() {
+bool Finish() {
     g_takeBack.pending = false;
-    ReportStopped(g_takeBack.stopped, g_takeBack.undo, g_takeBack.partsLeft, g_takeBack.made);
+    return ReportStopped(g_takeBack.stopped, g_takeBack.undo, g_takeBack.partsLeft,
+                         g_takeBack.made);
 }
 
 // Ends where it stands: the parts with words not put back are named, with what stays made.
-void End() {
+bool End() {
     for (std::size_t k = 0; k < g_refillJournal.count; ++k) {
         if (!g_takeBack.done[k]) {
             g_takeBack.partsLeft[static_cast<std::size_t>(g_refillJournal.records[k].part)] = true;
         }
     }
-    Finish();
+    return Finish();
 }
 
 }  // namespace
@@ -239,7 +241,7 @@ SaveMark MarkSave(HostMemory& memory, Address slotRecord) {
     return SaveMark{slotRecord, memory.ReadU32(slotRecord + host_map::kSlotCounter)};
 }
 
-void TakeBack(HostMemory& memory, Stopped stopped, bool undo, SaveMark save) {
+bool TakeBack(HostMemory& memory, Stopped stopped, bool undo, SaveMark save) {
     g_takeBack.done.fill(false);
     g_takeBack.putBack.fill(false);
     g_takeBack.made = BalanceTable();
@@ -252,15 +254,14 @@ void TakeBack(HostMemory& memory, Stopped stopped, bool undo, SaveMark save) {
     const os::Clock::time_point deadline = os::Now() + kDeadline;
     while (!TryRemaining(memory)) {
         if (g_takeBack.saveLeft) {
-            End();
-            return;
+            return End();
         }
         if (os::Now() >= deadline) {
-            return;  // pending: tried again on later passes
+            return false;  // pending: tried again on later passes
         }
         os::PlatformSleep(kPauseMs);
     }
-    Finish();
+    return Finish();
 }
 
 bool TakeBackPending() {

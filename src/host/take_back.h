@@ -27,8 +27,9 @@ SaveMark MarkSave(HostMemory& memory, Address slotRecord);
 // Takes g_refillJournal back, last record first, then settles what is left over; tries again for
 // up to 500 ms (steady clock) while entries or storage cannot be written. Reports the outcome once;
 // a take-back unfinished at the deadline stays pending (ContinueTakeBack). `undo` picks the
-// wording; `save` is the save the run wrote to.
-void TakeBack(HostMemory& memory, Stopped stopped, bool undo, SaveMark save);
+// wording; `save` is the save the run wrote to. True when it ended with memory back as it was;
+// false when something stayed changed or it is pending.
+bool TakeBack(HostMemory& memory, Stopped stopped, bool undo, SaveMark save);
 
 // Whether an unfinished take-back waits; no refill or undo may start meanwhile.
 bool TakeBackPending();

@@ -6,7 +6,8 @@
 // item was made or lost unless a line names exactly how many (for the layouts marked exact: only
 // where no exact result exists), that every entry the plug-in wrote holds a whole item, and that
 // an undo that refuses writes nothing. The game may also load the save again while a take-back is
-// pending: after that nothing the plug-in wrote may stay.
+// pending: after that nothing the plug-in wrote may stay, and a line may say memory is back as it
+// was only if it was when the save was loaded again.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -181,6 +182,7 @@ class Explorer {
     void Play(const ScheduledMove& scheduled, Address address);
     void Change(Address entry, Item now);
     void Reload();
+    bool BackAsItWas() const;
     std::string Check(const Layout& layout, const Totals& start,
                       const std::vector<std::string>& lines) const;
     void Passes(Phase phase, int count);
@@ -216,6 +218,11 @@ class Explorer {
     std::vector<std::uint8_t> arranged_[3];
     bool reloaded_ = false;
     std::map<Address, Item> sinceReload_;
+    // Whether memory was back as it was when the save was loaded again, and the lines until then.
+    bool backAtReload_ = false;
+    std::size_t linesAtReload_ = 0;
+    const Layout* layout_ = nullptr;
+    Totals start_;
     std::uint32_t counter_ = 0;
 };
 
@@ -380,6 +387,8 @@ void Explorer::Play(const ScheduledMove& scheduled, Address address) {
 // Every item entry and the trailing block as arranged, the counter back: what the game changed
 // until now counts no more, and nothing the plug-in wrote may stay.
 void Explorer::Reload() {
+    backAtReload_ = BackAsItWas();
+    linesAtReload_ = testing_loader::Texts().size();
     auto& image = game_.Image();
     image.Poke(game_.CarriedEntry(0), arranged_[0].data(), arranged_[0].size());
     image.Poke(game_.StorageEntry(0), arranged_[1].data(), arranged_[1].size());
@@ -488,6 +497,31 @@ bool StartsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
 }
 
+// Every item's total as it began plus the game's changes and, once the refill has landed, what it
+// planned: what a line that says memory is back as it was claims.
+bool Explorer::BackAsItWas() const {
+    Totals off = Count();  // each total less what it should be
+    for (const Totals* part : {&start_, &game_changes_}) {
+        for (const auto& [id, n] : *part) {
+            off[id] -= n;
+        }
+    }
+    for (const std::string& line : testing_loader::Texts()) {
+        if (StartsWith(line, "[Pantrix] Pantrix form Set")) {
+            for (const auto& [id, n] : Planned(snapshot_, !layout_->noStock)) {
+                off[id] -= n;
+            }
+        }
+    }
+    off.erase(0);
+    for (const auto& [id, n] : off) {
+        if (n != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string Explorer::Check(const Layout& layout, const Totals& start,
                             const std::vector<std::string>& lines) const {
     Totals expected;  // what the refill and undo that landed, and the lines, say they made
@@ -521,8 +555,15 @@ std::string Explorer::Check(const Layout& layout, const Totals& start,
     }
     std::ostringstream broke;
     if (reloaded_) {
-        // Whatever a line says, every entry is as the reload and the game's moves left it.
+        // Whatever a line names, every entry is as the reload and the game's moves left it.
         expected.clear();
+        for (std::size_t k = linesAtReload_; k < lines.size(); ++k) {
+            if (lines[k].find(" stopped, memory is back as it was") != std::string::npos &&
+                !backAtReload_) {
+                broke << "a line says memory is back as it was, but it was not when the save was "
+                         "loaded again; ";
+            }
+        }
         for (const auto& [entry, item] : sinceReload_) {
             if (!(At(entry) == item)) {
                 broke << "entry " << std::hex << entry << std::dec << " (" << At(entry).id << ','
@@ -582,7 +623,11 @@ std::string Explorer::Run(const Layout& layout, const std::vector<ScheduledMove>
     pickedUp_ = false;
     reloaded_ = false;
     sinceReload_.clear();
+    backAtReload_ = false;
+    linesAtReload_ = 0;
+    layout_ = &layout;
     const Totals start = Count();
+    start_ = start;
     for (const auto& [id, n] : start) {
         game_changes_[id] = 0;
     }

@@ -12,6 +12,7 @@
 #include "config/settings.h"
 #include "game/memory_map.h"
 #include "host/refill.h"
+#include "host/take_back.h"
 #include "host/undo.h"
 #include "plugin/console_commands.h"
 #include "refill_fixture.h"
@@ -23,7 +24,7 @@ using sim_game::SimGame;
 using sim_game::WatchedMemory;
 namespace map = pantrix::host_map;
 
-constexpr std::uint32_t A = 101, B = 102, D = 104, E = 105;
+constexpr std::uint32_t A = 101, B = 102, C = 103, D = 104, E = 105;
 constexpr std::int32_t kSetout = 3;
 
 void Arrange(SimGame& game) {
@@ -54,6 +55,26 @@ void Arrange(SimGame& game) {
 const char* const kLanded = "[Pantrix] Pantrix form Set3 [Hunt]";
 const char* const kUndone = "[Pantrix] Undo: back to before the refill from Set3 [Hunt]";
 const char* const kNothing = "[Pantrix] Nothing to undo";
+
+// The refill lands; then the game puts one E in carried entry 5, which a second refill moves into
+// storage, and that refill's write `at` fails (with `andAfter`, every write from it on, until the
+// page comes back). With the game's E gone again, an undo.
+void UndoAfterASecondRefillStoppedAt(SimGame& game, WatchedMemory& watched, int at, bool andAfter) {
+    pantrix::Refill();
+    game.SetCarried(5, {E, 1});
+    watched.failWrite = [at, andAfter, n = 0](std::size_t, pantrix::Address) mutable {
+        ++n;
+        return andAfter ? n >= at : n == at;
+    };
+    pantrix::Refill();
+    if (andAfter) {
+        pantrix::Undo();  // refused: the take-back is pending until the page comes back
+    }
+    watched.failWrite = nullptr;
+    pantrix::ContinueTakeBack();  // nothing to do unless pending
+    pantrix::Undo();
+    game.SetCarried(5, {});
+}
 
 // Which memory the case ends with.
 enum class Ends { AsBeforeTheRefill, AsAfterTheRefill, AsAfterTheGamesChange };
@@ -158,20 +179,63 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {kLanded, "[Pantrix] NO PantrixLastSet.log", kUndone},
                  Ends::AsBeforeTheRefill},
-        // The second refill is cut off and taken back: the first one is no longer the last.
-        UndoCase{"AfterAFailedRefill",
+        // A second refill is stopped: when it is taken back whole, or stopped before its first
+        // store, it changed nothing and the first one is still the one to undo.
+        UndoCase{"AfterARefillTakenBackWhole",
                  [](SimGame& game, WatchedMemory& watched) {
+                     UndoAfterASecondRefillStoppedAt(game, watched, 2, false);
+                 },
+                 {kLanded,
+                  "[Pantrix] Carried items could not be written, refill stopped, memory is back "
+                  "as it was",
+                  kUndone},
+                 Ends::AsBeforeTheRefill},
+        UndoCase{"AfterARefillStoppedAtItsFirstStore",
+                 [](SimGame& game, WatchedMemory& watched) {
+                     UndoAfterASecondRefillStoppedAt(game, watched, 1, false);
+                 },
+                 {kLanded,
+                  "[Pantrix] Storage could not be written, refill stopped, memory is back as it "
+                  "was",
+                  kUndone},
+                 Ends::AsBeforeTheRefill},
+        // Without storage the second refill empties the game's carried entries 5 and 6, and is
+        // stopped at the second while the player picks up C into entry 5: the E it took stays
+        // missing. That refill left a change, so it is the last one, and the first one is not
+        // undone though all it wrote is still there.
+        UndoCase{"AfterARefillThatLeftAChange",
+                 [](SimGame& game, WatchedMemory& watched) {
+                     pantrix::g_settings.NoStock = true;
                      pantrix::Refill();
                      game.SetCarried(5, {E, 1});
+                     game.SetCarried(6, {B, 1});
+                     watched.beforeWrite = [&game, n = 0](std::size_t, pantrix::Address) mutable {
+                         if (++n == 2) {
+                             game.SetCarried(5, {C, 3});
+                         }
+                     };
                      watched.failWrite = [n = 0](std::size_t, pantrix::Address) mutable {
                          return ++n == 2;
                      };
                      pantrix::Refill();
+                     watched.beforeWrite = nullptr;
                      watched.failWrite = nullptr;
                      pantrix::Undo();
                      game.SetCarried(5, {});
+                     game.SetCarried(6, {});
                  },
                  {kLanded,
+                  "[Pantrix] Carried items could not be written, refill stopped, item 105 -1 "
+                  "left changed",
+                  kNothing},
+                 Ends::AsAfterTheRefill},
+        // The second refill's take-back waits for the save to be writable again: it is the last
+        // refill until it has ended, however it ends.
+        UndoCase{"AfterARefillTakenBackLater",
+                 [](SimGame& game, WatchedMemory& watched) {
+                     UndoAfterASecondRefillStoppedAt(game, watched, 2, true);
+                 },
+                 {kLanded, "[Pantrix] The last refill is still being taken back",
                   "[Pantrix] Carried items could not be written, refill stopped, memory is back "
                   "as it was",
                   kNothing},
