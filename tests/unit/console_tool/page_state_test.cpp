@@ -98,6 +98,14 @@ TEST(PageStateTest, RefillsAndUndosLandAndSetTheCurrentSetout) {
     state.OnReport("[Pantrix] Too far away from supply point", "t");
     state.OnReport("[Pantrix] Nothing to undo", "t");
     EXPECT_EQ(state.Landed(), 2U);
+    EXPECT_EQ(state.Reloads(), 0U);
+    // Files read again may change every preview and name another current setout: the page
+    // reads both anew.
+    state.OnReport("[Pantrix] [Console] Reoload Plugin", "t");
+    EXPECT_EQ(state.Landed(), 3U);
+    EXPECT_EQ(state.Reloads(), 1U);
+    EXPECT_EQ(state.ToJson(0)["reloads"], 1);
+    EXPECT_EQ(state.Current(), 2);  // until the list says otherwise
 }
 
 TEST(PageStateTest, TheLinkStatesAndANewConnectionForgetTheOldSave) {

@@ -1,16 +1,86 @@
 """The page in a browser (Debian's chromium, headless, driven through Debian's python3-selenium)
 against the console: its status line says what became of it, whether the console serves it, has
-turned it away because every place is taken, or has gone."""
+turned it away because every place is taken, or has gone; at a phone's width it is one column, on
+a wide screen two; every control has a name; the keyboard alone chooses a setout and refills; each
+button sends its command, and the page reads again what a command changed. A stand-in answers the
+commands in the plug-in's place."""
+import operator
+import re
 import shutil
+import socket
 import tempfile
+import threading
 import unittest
 
 from selenium import webdriver
+from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
 from web_test import PATIENCE, Console, open_stream  # takes the console's path from sys.argv
+
+PHONE = (390, 844)  # CSS pixels of a common phone held upright
+WIDE = (1200, 900)
+# The stand-in's save: number -> (name, entries, items).
+SAVE = {0: ("Potions", 1, 3), 1: ("Hunt", 4, 28), 2: ("Traps", 2, 15)}
+
+
+class StandIn:
+    """Answers the page's commands as the plug-in does, on its own thread, and keeps them in the
+    order they came. A reload reads files that name Set2 the last setout and turn NoStock on."""
+
+    def __init__(self, console):
+        self.socket = console.plugin
+        self.current = 0
+        self.no_stock = False
+        self.commands = []
+        self.stop = threading.Event()
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.stop.set()
+        self.thread.join()
+
+    def serve(self):
+        self.socket.settimeout(0.1)
+        while not self.stop.is_set():
+            try:
+                data = self.socket.recv(4096)
+            except socket.timeout:
+                continue
+            except OSError:
+                return
+            if not data:
+                return
+            for command in re.findall(r"pantrix (.+?)(?=pantrix |$)", data.decode()):
+                self.commands.append(command)
+                self.socket.sendall("".join(f"console [Pantrix] {report}"
+                                            for report in self.answer(command)).encode())
+
+    def answer(self, command):
+        verb, _, number = command.partition(" ")
+        if verb == "list":
+            lines = [f"Set{n} [{name}] {entries} {'entry' if entries == 1 else 'entries'}, "
+                     f"{items} items" + (" (current)" if n == self.current else "")
+                     for n, (name, entries, items) in SAVE.items()]
+            return lines + [f"{len(SAVE)} setouts, current Set{self.current}"]
+        if verb == "preview":
+            n = int(number)
+            storage = "NoStock is on, storage is not touched" if self.no_stock \
+                else "storage has enough"
+            return [f"Preview Set{n} [{SAVE[n][0]}]: item 7 {n} -> 5 (storage 40 -> {35 + n})",
+                    f"Preview Set{n} done: {storage}; a refill is allowed here"]
+        if verb == "reload":
+            self.current, self.no_stock = 2, True
+            return ["[Console] Reoload Plugin"]
+        if verb == "undo":
+            return [f"Undo: back to before the refill from Set{self.current} "
+                    f"[{SAVE[self.current][0]}]"]
+        self.current = {"set": int(number or 0), "default": 0}.get(verb, self.current)
+        return [f"Pantrix form Set{self.current} [{SAVE[self.current][0]}]"]
 
 
 def quit_console(console):
@@ -26,7 +96,7 @@ class PageInBrowser(unittest.TestCase):
         options.binary_location = "/usr/bin/chromium"
         for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
                      "--disable-background-networking", "--disable-component-update",
-                     "--disable-sync", f"--user-data-dir={profile}"):
+                     "--disable-sync", "--disable-quic", f"--user-data-dir={profile}"):
             options.add_argument(flag)
         self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
         self.addCleanup(self.driver.quit)
@@ -65,6 +135,213 @@ class PageInBrowser(unittest.TestCase):
         WebDriverWait(self.driver, PATIENCE, poll_frequency=0.1).until(
             lambda _: condition(), message=f"{what}: {self.link()}")
 
+    # --- a console whose plug-in is the stand-in --------------------------------------------------
+
+    def open_page(self):
+        """A console with the stand-in in the plug-in's place (which has refilled once, by a key),
+        and its page at a phone's size once it shows the list it asked for."""
+        console = Console(first="Pantrix form Set0 [Potions]")
+        self.addCleanup(console.close)
+        stand_in = StandIn(console)
+        self.addCleanup(stand_in.close)
+        self.resize(PHONE)
+        self.driver.get(f"http://{console.host}/?token={console.token}")
+        self.wait("the list", lambda: len(self.entries()) == len(SAVE))
+        return console, stand_in
+
+    def resize(self, size):
+        # A window is never narrower than about 500 pixels: the screen is emulated instead.
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": size[0], "height": size[1], "deviceScaleFactor": 1, "mobile": size == PHONE})
+
+    def text(self, element_id):
+        return self.driver.find_element(By.ID, element_id).text
+
+    def settled(self, look):
+        """What `look` finds, looking again when the setout entries it went through were made anew
+        meanwhile (they are with each report)."""
+        for _ in range(9):
+            try:
+                return look()
+            except StaleElementReferenceException:
+                continue
+        return look()
+
+    def named(self, role, name):
+        """The one element with this role and accessible name, as a screen reader finds it."""
+        found = self.settled(lambda: [
+            element for element in self.driver.find_elements(By.CSS_SELECTOR, "main *")
+            if element.aria_role == role and element.accessible_name == name])
+        self.assertEqual(len(found), 1, f"{role} {name!r}")
+        return found[0]
+
+    def button(self, name):
+        return self.named("button", name)
+
+    def entries(self):
+        """The setout entries: the buttons of the list."""
+        return self.driver.find_element(By.ID, "setouts").find_elements(By.TAG_NAME, "button")
+
+    def entry(self, n):
+        """Setout n's entry: its accessible name and whether it is pressed and current."""
+        def look():
+            entry = next(entry for entry in self.entries()
+                         if entry.accessible_name.startswith(f"Set{n} {SAVE[n][0]} "))
+            return (entry.accessible_name, entry.get_attribute("aria-pressed"),
+                    entry.get_attribute("aria-current"))
+        return self.settled(look)
+
+    def focused(self):
+        return self.driver.switch_to.active_element
+
+    def press(self, key):
+        self.focused().send_keys(key)
+
+    def preview_rows(self):
+        return [row.text for row in self.driver.find_elements(By.CSS_SELECTOR, "#preview tbody tr")]
+
+    def blocks(self):
+        """Each block of the page (its header and sections) by its heading: left, top, right and
+        bottom; and the page's width and how wide its content is."""
+        return self.driver.execute_script("""
+            const blocks = {};
+            for (const block of document.querySelector("main").children) {
+              const box = block.getBoundingClientRect();
+              blocks[block.getAttribute("aria-labelledby") || block.tagName.toLowerCase()] =
+                  [box.left, box.top, box.right, box.bottom].map(Math.round);
+            }
+            return [blocks, innerWidth, document.documentElement.scrollWidth];""")
+
+    # --- layout, names, keyboard, buttons, reports -----------------------------------------------
+
+    def test_one_column_on_a_phone_and_two_on_a_wide_screen(self):
+        self.open_page()
+        for what, size in (("phone", PHONE), ("wide", WIDE)):
+            with self.subTest(what):
+                self.resize(size)
+                blocks, width, content = self.blocks()
+                self.assertLessEqual(content, width, "the page scrolls sideways")
+                self.assertEqual(set(blocks), {"header", "actions-title", "setouts-title",
+                                               "preview-title", "reports-title"})
+                actions, setouts = blocks["actions-title"], blocks["setouts-title"]
+                preview, reports = blocks["preview-title"], blocks["reports-title"]
+                if size == PHONE:
+                    # Every block as wide as the others, each below the one before it.
+                    self.assertEqual({(left, right) for left, _, right, _ in blocks.values()},
+                                     {(actions[0], actions[2])}, blocks)
+                    stacked = sorted(blocks.values(), key=lambda box: box[1])
+                    for above, below in zip(stacked, stacked[1:]):
+                        self.assertGreaterEqual(below[1], above[3], blocks)
+                else:
+                    # Actions and Setouts side by side, Preview under Actions, the header and
+                    # Reports across both.
+                    self.assertEqual(actions[1], setouts[1], blocks)
+                    self.assertGreater(setouts[0], actions[2], blocks)
+                    self.assertEqual((preview[0], preview[2]), (actions[0], actions[2]), blocks)
+                    self.assertGreaterEqual(preview[1], actions[3], blocks)
+                    for across in (blocks["header"], reports):
+                        self.assertEqual((across[0], across[2]), (actions[0], setouts[2]), blocks)
+                # Every button whole on the screen and large enough for a thumb; the setout
+                # entries one below the other, as wide as their list.
+                for button in self.driver.find_elements(By.TAG_NAME, "button"):
+                    box = button.rect
+                    self.assertGreaterEqual(box["x"], 0, button.text)
+                    self.assertLessEqual(box["x"] + box["width"], width, button.text)
+                    self.assertGreaterEqual(box["height"], 44, button.text)
+                entries = [entry.rect for entry in self.entries()]
+                listed = self.driver.find_element(By.ID, "setouts").rect
+                for above, below in zip(entries, entries[1:]):
+                    self.assertGreaterEqual(below["y"], above["y"] + above["height"])
+                self.assertEqual({(e["x"], e["width"]) for e in entries},
+                                 {(listed["x"], listed["width"])})
+
+    def test_every_control_is_named_and_the_keyboard_alone_chooses_and_refills(self):
+        _, stand_in = self.open_page()
+        buttons = self.driver.find_elements(By.TAG_NAME, "button")
+        self.assertEqual({button.aria_role for button in buttons}, {"button"})
+        self.assertEqual([button.accessible_name for button in buttons],
+                         ["Refill", "Undo", "Default", "Reload files",
+                          "Set0 Potions 1 entry, 3 items current",
+                          "Set1 Hunt 4 entries, 28 items", "Set2 Traps 2 entries, 15 items"])
+        self.named("list", "Setouts")
+        self.named("region", "Setouts")
+        self.assertEqual(self.named("list", "Reports").get_attribute("aria-live"), "polite")
+        self.named("region", "Reports")
+
+        # Tab from the top: the four buttons, then each setout entry.
+        reached = []
+        for _ in buttons:
+            self.press(Keys.TAB)
+            reached.append(self.focused().accessible_name)
+        self.assertEqual(reached, [button.accessible_name for button in buttons])
+
+        # (key, setout entry it is pressed on, the key that gets there from the last one):
+        # the entry is chosen and its preview shown, and it keeps the focus while the reports
+        # of its preview come, so the next key goes on from there.
+        for name, key, n, there in (("Enter", Keys.ENTER, 2, None),
+                                    ("Space", Keys.SPACE, 1, Keys.SHIFT + Keys.TAB)):
+            with self.subTest(key=name, setout=n):
+                if there:
+                    self.press(there)
+                self.assertEqual(self.focused().accessible_name, self.entry(n)[0])
+                self.press(key)
+                self.wait(f"Set{n}'s preview", lambda: self.preview_rows() == [
+                    f"7 {n} → 5 40 → {35 + n}"] and self.text("verdict").startswith("storage"))
+                self.assertEqual(self.text("preview-title"), f"Preview Set{n} {SAVE[n][0]}")
+                self.assertEqual(self.entry(n)[1], "true")
+                self.assertEqual(self.focused().accessible_name, self.entry(n)[0])
+
+        # Back to Refill (past Set0 and the three other buttons), and Enter refills from Set1.
+        for _ in range(5):
+            self.press(Keys.SHIFT + Keys.TAB)
+        self.assertEqual(self.focused().accessible_name, "Refill")
+        self.press(Keys.ENTER)
+        self.wait("the refill", lambda: self.text("current") == "Current: Set1 Hunt")
+        self.assertEqual(stand_in.commands[:4], ["list", "preview 2", "preview 1", "set 1"])
+
+    def test_each_button_sends_its_command_and_the_page_reads_again_what_it_changed(self):
+        console, stand_in = self.open_page()
+        self.settled(lambda: self.entries()[2].click())
+        self.wait("Set2's preview", lambda: self.text("verdict").startswith("storage has enough"))
+        # (button, what the console then sends, what the page then shows): after each command
+        # that changed the items or the files, the preview of the chosen setout is read again,
+        # and after "Reload files" the list too, for the last setout the files name.
+        cases = [
+            ("Refill", ["set 2", "preview 2"], "Current: Set2 Traps", "storage has enough"),
+            ("Default", ["default", "preview 2"], "Current: Set0 Potions", "storage has enough"),
+            ("Undo", ["undo", "preview 2"], "Current: Set0 Potions", "storage has enough"),
+            ("Reload files", ["reload", "list", "preview 2"], "Current: Set2 Traps",
+             "NoStock is on"),
+        ]
+        for name, sent, current, verdict in cases:
+            with self.subTest(name):
+                before = len(stand_in.commands)
+                self.button(name).click()
+                self.wait(f"{sent} sent", lambda: len(stand_in.commands) >= before + len(sent))
+                self.wait("its reports read", lambda: self.text("current") == current
+                          and self.text("verdict").startswith(verdict))
+                got = stand_in.commands[before:]
+                self.assertEqual((got[0], sorted(got[1:])), (sent[0], sorted(sent[1:])))
+                self.assertEqual(self.text("notice"), "Sent: " + sent[0])
+                console.wait_for(r"\] Sent: pantrix " + re.escape(sent[0]) + "$")
+        name, _, current = self.entry(2)
+        self.assertEqual((name, current), ("Set2 Traps 2 entries, 15 items current", "true"))
+
+        # Each report in "Reports" with the time the console showed it at, newest first.
+        def reports():
+            shown = [found.groups() for found in (
+                re.fullmatch(r"\[(\d\d:\d\d:\d\d\.\d{3})\] (\[Pantrix\] .*?)(?:  \(for .*\))?",
+                             line) for line in list(console.output.lines)) if found]
+            listed = []
+            for item in self.named("list", "Reports").find_elements(By.TAG_NAME, "li"):
+                time = item.find_element(By.TAG_NAME, "time").text
+                listed.append((time, item.text.removeprefix(time)))
+            return listed, shown[::-1]
+
+        WebDriverWait(self.driver, PATIENCE, poll_frequency=0.2,
+                      ignored_exceptions=[StaleElementReferenceException]).until(
+            lambda _: operator.eq(*reports()), message="reports")
+        self.assertEqual(*self.settled(reports))
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,8 +1,11 @@
 """The console's web page server as a browser, a foreign web site and a flood reach it: what it
-serves, what it refuses without doing anything, its bounds, and that the console ends cleanly
-with pages open. A socket stands in for the plug-in and sees every command that reaches it."""
+serves, what it refuses without doing anything, its bounds, that the console ends cleanly with
+pages open, and --web-lan in a network namespace of its own. A socket stands in for the plug-in
+and sees every command that reaches it."""
 import http.client
+import os
 import re
+import shutil
 import socket
 import struct
 import subprocess
@@ -18,23 +21,26 @@ PATIENCE = 30  # seconds; the machine may be busy
 
 
 class Console:
-    """A console on free ports with its page, and a socket in the plug-in's place."""
+    """A console on free ports with its page, and a socket in the plug-in's place. With `lan`,
+    the page is served on every interface (the printed address is then `address`'s)."""
 
-    def __init__(self):
+    def __init__(self, lan=False, address=r"127\.0\.0\.1", first="0 setouts, current Set0"):
         self.process = subprocess.Popen(
-            [EXE, "--port", "0", "--control-port", "0", "--web", "0", "--no-color"],
+            [EXE, "--port", "0", "--control-port", "0", "--web", "0", "--no-color"] +
+            (["--web-lan"] if lan else []),
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
             bufsize=1)
         self.output = Lines(self.process.stdout)
         port = int(self.wait_for(r"Waiting for the plug-in on 127\.0\.0\.1:(\d+) ").group(1))
-        found = self.wait_for(r"^http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32})$")
-        self.web_port, self.token = int(found.group(1)), found.group(2)
-        self.host = f"127.0.0.1:{self.web_port}"
+        found = self.wait_for(rf"^http://({address}):(\d+)/\?token=([0-9a-f]{{32}})$")
+        self.address, self.token = found.group(1), found.group(3)
+        self.web_port = int(found.group(2))
+        self.host = f"{self.address}:{self.web_port}"
         self.plugin = socket.create_connection(("127.0.0.1", port), timeout=PATIENCE)
         self.wait_for("Plug-in connected")
-        # Its first report: it takes commands from now on.
-        self.plugin.sendall(b"console [Pantrix] 0 setouts, current Set0")
-        self.wait_for(r"\] \[Pantrix\] 0 setouts, current Set0")
+        # Its first report (a key's refill, say): it takes commands from now on.
+        self.plugin.sendall(f"console [Pantrix] {first}".encode())
+        self.wait_for(r"\] \[Pantrix\] " + re.escape(first))
 
     def wait_for(self, pattern, timeout=PATIENCE):
         found = self.output.wait_for(pattern, timeout)
@@ -48,7 +54,7 @@ class Console:
     def request(self, method, path, body=None, host=None, origin=None, cookie=True,
                 token_in_query=False):
         """(status, headers, body) of one request; the page's own unless told otherwise."""
-        connection = http.client.HTTPConnection("127.0.0.1", self.web_port, timeout=PATIENCE)
+        connection = http.client.HTTPConnection(self.address, self.web_port, timeout=PATIENCE)
         if token_in_query:
             path += ("&" if "?" in path else "?") + "token=" + self.token
         connection.putrequest(method, path, skip_host=True, skip_accept_encoding=True)
@@ -285,6 +291,82 @@ class QuitTest(unittest.TestCase):
                 self.assertEqual(console.close(), 0, console.output.lines)
                 for stream in sockets:
                     stream.close()
+
+
+# A network of the test's own: a private address on a link that leads nowhere (a dummy, or where
+# the kernel has none, a bridge without ports or a pair of links with both ends inside), and a
+# default route over it, so that the console can tell which address is this machine's. Nothing
+# leaves the namespace.
+OWN_ADDRESS = "10.200.0.1"
+OWN_NETWORK = "PANTRIX_WEB_TEST_OWN_NETWORK"
+LINKS = (["type", "dummy"], ["type", "bridge"], ["type", "veth", "peer", "name", "d1"])
+
+
+def make_own_network():
+    links = subprocess.run(["ip", "-o", "link"], capture_output=True, text=True, check=True)
+    if [line.split(":")[1].strip() for line in links.stdout.splitlines()] != ["lo"]:
+        raise RuntimeError("not in a network namespace of its own: " + links.stdout)
+    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+    for kind in LINKS:
+        if subprocess.run(["ip", "link", "add", "d0", *kind], capture_output=True).returncode == 0:
+            break
+    else:
+        raise RuntimeError("no link of any kind could be made in the namespace")
+    for command in (["ip", "addr", "add", OWN_ADDRESS + "/24", "dev", "d0"],
+                    ["ip", "link", "set", "d0", "up"],
+                    ["ip", "link", "set", "d1", "up"] if "veth" in kind else None,
+                    ["ip", "route", "add", "default", "dev", "d0"]):
+        if command:
+            subprocess.run(command, check=True)
+
+
+class LanTest(unittest.TestCase):
+    """--web-lan, in a network namespace of the test's own: the console says once that it listens
+    on every interface and prints the address with the namespace's own address and the token;
+    at that address a request with the token is served, one without it refused, and an action
+    from a page opened there reaches the plug-in. The test runs itself again inside the
+    namespace."""
+
+    def test_the_page_on_every_interface_says_so_and_keeps_the_token_rule(self):
+        if os.environ.get(OWN_NETWORK):
+            self.check_on_every_interface()
+            return
+        if os.geteuid() != 0 or not shutil.which("unshare") or not shutil.which("ip"):
+            self.skipTest("a network namespace needs root, unshare and ip")
+        probe = subprocess.run(["unshare", "-n", "ip", "link", "set", "lo", "up"],
+                               capture_output=True)
+        if probe.returncode != 0:
+            self.skipTest("no network namespace can be made here: " + probe.stderr.decode())
+        inside = subprocess.run(
+            ["unshare", "-n", sys.executable, __file__, EXE, "LanTest"],
+            env=dict(os.environ, **{OWN_NETWORK: "1"}), capture_output=True, text=True,
+            timeout=PATIENCE * 3)
+        self.assertEqual(inside.returncode, 0, inside.stdout + inside.stderr)
+        self.assertRegex(inside.stderr, r"Ran 1 test.*\n+OK\n")
+
+    def check_on_every_interface(self):
+        make_own_network()
+        console = Console(lan=True, address=re.escape(OWN_ADDRESS))
+        self.addCleanup(console.close)
+        self.assertEqual(console.host, f"{OWN_ADDRESS}:{console.web_port}")
+        self.assertEqual(console.count(r"^\[[0-9:.]+\] The web page listens on every network "
+                                       r"interface \(--web-lan\)"), 1, console.output.lines)
+        self.assertEqual(console.count("this computer only"), 0, console.output.lines)
+        own = "http://" + console.host
+        # (what, request at the printed address, its status)
+        cases = [
+            ("the printed address", lambda: console.request("GET", "/", cookie=False,
+                                                            token_in_query=True), 200),
+            ("without the token", lambda: console.request("GET", "/", cookie=False), 403),
+            ("an action without the token", lambda: console.act("set 3", cookie=False), 403),
+            ("an action from another site",
+             lambda: console.act("set 3", origin="https://evil.example"), 403),
+            ("the page's own action", lambda: console.act("set 2", origin=own), 202),
+        ]
+        for what, request, expected in cases:
+            with self.subTest(what):
+                self.assertEqual(request()[0], expected)
+        self.assertEqual(console.plugin_received(), b"pantrix set 2")
 
 
 if __name__ == "__main__":

@@ -19,6 +19,7 @@ constexpr std::string_view Untagged(std::string_view text) {
 constexpr std::string_view kResult = Untagged(report_text::kRefilled);
 constexpr std::string_view kUndone = Untagged(report_text::kUndone);
 constexpr std::string_view kPreview = Untagged(report_text::kPreviewOf);
+constexpr std::string_view kReloaded = Untagged(report_text::kReload);
 
 // Reads a number at the front of `text` and drops it; nothing when there is none.
 std::optional<std::int64_t> TakeNumber(std::string_view& text) {
@@ -177,6 +178,11 @@ void PageState::ReadLook(std::string_view message) {
         ++landed_;
         return;
     }
+    if (message == kReloaded) {
+        ++landed_;
+        ++reloads_;
+        return;
+    }
     static const std::string listSkipped =
         report_text::Skipped(report_text::kSaveNotReadable, report_text::kList);
     if (message == Untagged(listSkipped)) {
@@ -225,6 +231,7 @@ nlohmann::json PageState::ToJson(std::uint64_t afterSeq) const {
     page["link"] = LinkName(link_);
     page["current"] = current_ ? nlohmann::json(*current_) : nlohmann::json();
     page["landed"] = landed_;
+    page["reloads"] = reloads_;
     page["listError"] = listError_ ? nlohmann::json(*listError_) : nlohmann::json();
     if (setouts_) {
         nlohmann::json list = nlohmann::json::array();

@@ -64,8 +64,12 @@ class PageState {
     const std::optional<std::vector<ListedSetout>>& Setouts() const { return setouts_; }
     const std::map<std::int64_t, Preview>& Previews() const { return previews_; }
     const std::deque<ShownReport>& Reports() const { return reports_; }
-    /// Counts the refills and undos that landed, so the page knows its preview is out of date.
+    /// Counts the refills and undos that landed and the files read again, so the page knows its
+    /// preview is out of date.
     std::uint64_t Landed() const { return landed_; }
+    /// Counts the files read again ("reload"), so the page knows to ask for the list anew: the
+    /// files may name another current setout.
+    std::uint64_t Reloads() const { return reloads_; }
     std::uint64_t LastSeq() const { return seq_; }
 
     /// The page's view, with the reports after `afterSeq`.
@@ -84,6 +88,7 @@ class PageState {
     std::deque<ShownReport> reports_;
     std::uint64_t seq_ = 0;
     std::uint64_t landed_ = 0;
+    std::uint64_t reloads_ = 0;
 };
 
 }  // namespace pantrix::tool
