@@ -87,7 +87,7 @@ RunOutcome RefillSetout(HostMemory& memory, std::int32_t setout, RefillCause cau
         // Taken back whole, or stopped before its first store, it changed nothing: the refill
         // before it stays the one to undo. Whatever it left changed, or a take-back still
         // pending, makes it the last refill, and it did not land: nothing is left to undo.
-        if (!TakeBack(memory, writer.stopped, false, save) && journal.count > 0) {
+        if (!TakeBack(memory, writer.stopped, false, save)) {
             ForgetUndo();
         }
         return RunOutcome::Refused;
