@@ -44,25 +44,33 @@ InPlay ReadyToWrite() {
 }
 
 // A refill or an undo that does not run still reports why and pauses as one that does.
-bool Skipped(InPlay inPlay, std::string_view run) {
-    if (inPlay == InPlay::Ready) {
+bool Skipped(std::string_view run) {
+    if (ReadyToWriteInPlay(run)) {
         return false;
     }
-    Report(report_text::Skipped(
-        inPlay == InPlay::NotReadable ? report_text::kSaveNotReadable : report_text::kNotPlaying,
-        run));
     os::PlatformSleep(100);
     return true;
 }
 
 }  // namespace
 
+bool ReadyToWriteInPlay(std::string_view run) {
+    const InPlay inPlay = ReadyToWrite();
+    if (inPlay == InPlay::Ready) {
+        return true;
+    }
+    Report(report_text::Skipped(
+        inPlay == InPlay::NotReadable ? report_text::kSaveNotReadable : report_text::kNotPlaying,
+        run));
+    return false;
+}
+
 void RefillInPlay(RefillCause cause) {
-    CueOutcome(Skipped(ReadyToWrite(), report_text::kRefill) ? RunOutcome::Refused : Refill(cause));
+    CueOutcome(Skipped(report_text::kRefill) ? RunOutcome::Refused : Refill(cause));
 }
 
 void UndoInPlay() {
-    CueOutcome(Skipped(ReadyToWrite(), report_text::kUndo) ? RunOutcome::Refused : Undo());
+    CueOutcome(Skipped(report_text::kUndo) ? RunOutcome::Refused : Undo());
 }
 
 void ListInPlay() {

@@ -4,10 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "host/refill.h"
 
 namespace pantrix {
+
+// The test before every write to the save in play (a refill, an undo, any other write, named
+// `run` in its line): follows the save in play, whose data must be readable, with the player in a
+// playable stage there. Otherwise one "<reason>, <run> skipped" line through Report, and false.
+bool ReadyToWriteInPlay(std::string_view run);
 
 // Refill() on the save in play. After a switch: "[Pantrix] Loaded Save Slot <i>" and the slot's
 // addresses. Before every refill the detection's player and stage tests run there and must pass
