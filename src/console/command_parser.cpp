@@ -24,6 +24,17 @@ std::string_view NextWord(std::string_view& rest) {
     return word;
 }
 
+// The rest of the line as a name.
+std::string_view RestOfLine(std::string_view rest) {
+    rest = rest.substr(0, rest.find_first_of("\r\n"));
+    const std::size_t start = rest.find_first_not_of(' ');
+    if (start == std::string_view::npos) {
+        return {};
+    }
+    rest.remove_prefix(start);
+    return rest.substr(0, rest.find_last_not_of(' ') + 1);
+}
+
 bool IsCSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -91,6 +102,35 @@ ConsoleCommand ParseConsoleCommand(std::string_view received) {
             return {ConsoleCommandKind::Preview, 0, true};
         }
         return {ConsoleCommandKind::Preview, ReadSetoutNumber(number)};
+    }
+    const bool save = verb.starts_with("save");
+    const bool rename = verb.starts_with("rename");
+    const bool copy = verb.starts_with("copy");
+    if (save || rename || copy || verb.starts_with("restore")) {
+        const std::string_view number = NextWord(text);
+        if (number.empty()) {
+            return {};
+        }
+        ConsoleCommand command{save     ? ConsoleCommandKind::Save
+                               : rename ? ConsoleCommandKind::Rename
+                               : copy   ? ConsoleCommandKind::Copy
+                                        : ConsoleCommandKind::Restore,
+                               ReadSetoutNumber(number)};
+        if (copy) {
+            const std::string_view target = NextWord(text);
+            if (target.empty()) {
+                return {};
+            }
+            command.target = ReadSetoutNumber(target);
+        } else if (save || rename) {
+            const std::string_view name = RestOfLine(text);
+            if (rename && name.empty()) {
+                return {};
+            }
+            command.named = !name.empty();
+            command.name = std::string(name);
+        }
+        return command;
     }
     return {ConsoleCommandKind::Invalid, 0};
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace pantrix {
@@ -15,6 +16,10 @@ enum class ConsoleCommandKind {
     Undo,     // undo the last refill
     List,     // report the setouts of the save
     Preview,  // report what a refill would do: from `setout`, or the current one when `current`
+    Save,     // save the carried items as setout `setout`, named `name` when `named`
+    Rename,   // rename setout `setout` to `name`
+    Copy,     // copy setout `setout` to setout `target`
+    Restore,  // put setout `setout` back from the save's newest backup
     Invalid,  // any other word 2: refill from the current setout
 };
 
@@ -22,6 +27,9 @@ struct ConsoleCommand {
     ConsoleCommandKind kind = ConsoleCommandKind::None;
     std::int32_t setout = 0;  // for Set and Preview
     bool current = false;     // Preview with no setout number: the current setout
+    std::int32_t target = 0;  // for Copy
+    bool named = false;       // Save with a name, and Rename
+    std::string name = {};    // the rest of the line after the number, as sent (not checked here)
 
     friend bool operator==(const ConsoleCommand&, const ConsoleCommand&) = default;
 };
@@ -29,8 +37,11 @@ struct ConsoleCommand {
 // The command in one receive. The text ends at the first zero byte or at the end of `received`.
 // It is a command only when it begins with "pantrix" and is at least 9 bytes long; words are
 // separated by runs of blanks (0x20 only) and word 2 is matched by prefix, in the order "default",
-// "set", "reload", "undo", "list", "preview". A keyword with no word 2, or "set" with no word 3,
-// is no command; "preview" with no word 3 previews the current setout.
+// "set", "reload", "undo", "list", "preview", "save", "rename", "copy", "restore". A keyword with
+// no word 2, "set", "save", "rename" or "restore" with no word 3, "rename" with no name or "copy"
+// with no word 4, is no command; "preview" with no word 3 previews the current setout. A name is
+// the rest of the line after the number: blanks before and after it dropped, those inside kept,
+// the line ending at its first carriage return or line feed.
 ConsoleCommand ParseConsoleCommand(std::string_view received);
 
 // A setout number read the way atoi reads it (leading white space, optional sign, digits up to

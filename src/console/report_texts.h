@@ -55,6 +55,37 @@ inline constexpr std::string_view kListCount = " setout";
 inline constexpr std::string_view kPreviewOf = "[Pantrix] Preview Set";
 inline constexpr std::string_view kPreviewDone = " done: ";
 
+// The setout changes: the run names, and the line each one that landed ends with.
+inline constexpr std::string_view kSave = "save";
+inline constexpr std::string_view kRename = "rename";
+inline constexpr std::string_view kCopy = "copy";
+inline constexpr std::string_view kRestore = "restore";
+// "[Pantrix] Saved carried items as Set7 [Kit]"
+inline constexpr std::string_view kSaved = "[Pantrix] Saved carried items as Set";
+// "[Pantrix] Renamed Set7 [Kit] to [Hunting]"
+inline constexpr std::string_view kRenamed = "[Pantrix] Renamed Set";
+// "[Pantrix] Copied Set7 [Kit] to Set9"
+inline constexpr std::string_view kCopied = "[Pantrix] Copied Set";
+// "[Pantrix] Restored Set7 [Kit] from PantrixBackups/slot1-20270105-141502.json"
+inline constexpr std::string_view kRestored = "[Pantrix] Restored Set";
+inline constexpr std::string_view kRestoredFrom = " from ";
+// "[Pantrix] Setouts of save slot 1 backed up to PantrixBackups/slot1-20270105-141502.json"
+inline constexpr std::string_view kBackedUp = "[Pantrix] Setouts of save slot ";
+inline constexpr std::string_view kBackedUpTo = " backed up to ";
+// Refusals of a setout change, each followed by the run and kSkipped.
+inline constexpr std::string_view kBackupNotWritten = "[Pantrix] Backup could not be written, ";
+inline constexpr std::string_view kNameTooLong = "[Pantrix] Name longer than 39 bytes, ";
+inline constexpr std::string_view kNameControl = "[Pantrix] Name with control characters, ";
+// "[Pantrix] Set7 has no name, save skipped"; "[Pantrix] No backup of Set7, restore skipped"
+inline constexpr std::string_view kSetTag = "[Pantrix] Set";
+inline constexpr std::string_view kHasNoName = " has no name, ";
+inline constexpr std::string_view kNoBackup = "[Pantrix] No backup of Set";
+// Undo of a setout change: kUndoneBefore, the run's undo words ("the save to Set7 [Kit]"), or the
+// refusal "[Pantrix] Undo refused: Set7 changed since the save".
+inline constexpr std::string_view kUndoneBefore = "[Pantrix] Undo: back to before ";
+inline constexpr std::string_view kUndoEditRefused = "[Pantrix] Undo refused: Set";
+inline constexpr std::string_view kChangedSince = " changed since the ";
+
 inline std::string Skipped(std::string_view reason, std::string_view run) {
     std::string line(reason);
     line.append(run).append(kSkipped);

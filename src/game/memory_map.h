@@ -70,6 +70,24 @@ inline constexpr std::uint64_t kSetoutItems = offsetof(SetoutRecord, items);
 inline constexpr std::uint64_t kSetoutTail = offsetof(SetoutRecord, tail);
 inline constexpr std::uint64_t kItemCount = offsetof(ItemEntry, count);
 
+// The parts of a setout record Pantrix never touches: its first 8 bytes and bytes 688 to 999.
+inline constexpr std::uint64_t kSetoutHead = offsetof(SetoutRecord, notTouched0);
+inline constexpr std::size_t kSetoutHeadSize = sizeof(SetoutRecord::notTouched0);
+inline constexpr std::uint64_t kSetoutMiddle = offsetof(SetoutRecord, notTouched1);
+inline constexpr std::size_t kSetoutMiddleSize = sizeof(SetoutRecord::notTouched1);
+inline constexpr std::size_t kSetoutItemsSize = sizeof(SetoutRecord::items);
+// The longest name the name field holds with its zero byte.
+inline constexpr std::size_t kSetoutNameMax = kSetoutNameSize - 1;
+static_assert(kSetoutHead == 0 && kSetoutHeadSize == 8);
+static_assert(kSetoutMiddle == 688 && kSetoutMiddle + kSetoutMiddleSize == 1000);
+static_assert(kSetoutItems + kSetoutItemsSize == kSetoutMiddle);
+static_assert(kSetoutName + kSetoutNameSize == kSetoutItems);
+// A setout record is written in aligned 8-byte words: its name, its entries' ids and counts and its
+// trailing block each start on one.
+static_assert(kSetouts % 8 == 0 && kSetoutStride % 8 == 0 && kSlotStride % 8 == 0);
+static_assert(kSetoutName % 8 == 0 && kSetoutNameSize % 8 == 0 && kSetoutItems % 8 == 0 &&
+              kSetoutTail % 8 == 0);
+
 inline constexpr std::uint64_t kCarriedItems = kCarriedHead + kCarriedHeadSize;
 inline constexpr std::size_t kCarriedBytes = kCarriedCount * sizeof(ItemEntry);
 inline constexpr std::size_t kStorageBytes = kStorageCount * sizeof(ItemEntry);

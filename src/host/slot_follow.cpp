@@ -9,6 +9,7 @@
 #include "host/outcome_cue.h"
 #include "host/preview.h"
 #include "host/refill.h"
+#include "host/setout_edit_undo.h"
 #include "host/slot_watch.h"
 #include "host/take_back.h"
 #include "host/undo.h"
@@ -67,10 +68,14 @@ bool ReadyToWriteInPlay(std::string_view run) {
 
 void RefillInPlay(RefillCause cause) {
     CueOutcome(Skipped(report_text::kRefill) ? RunOutcome::Refused : Refill(cause));
+    NoteRefillForUndo();
 }
 
 void UndoInPlay() {
-    CueOutcome(Skipped(report_text::kUndo) ? RunOutcome::Refused : Undo());
+    // The last write is what undo undoes: a refill, or a setout change.
+    CueOutcome(Skipped(report_text::kUndo) ? RunOutcome::Refused
+               : SetoutEditToUndo()        ? UndoSetoutEdit()
+                                           : Undo());
 }
 
 void ListInPlay() {

@@ -9,6 +9,7 @@
 #include "game/memory_map.h"
 #include "host/preview.h"
 #include "host/refill.h"
+#include "host/setout_edit.h"
 #include "host/slot_follow.h"
 #include "host/undo.h"
 #include "link/console_link.h"
@@ -16,6 +17,19 @@
 #include "platform/socket.h"
 
 namespace pantrix {
+namespace {
+
+SetoutEdit SetoutEditOf(const ConsoleCommand& command) {
+    const SetoutEditKind kind =
+        command.kind == ConsoleCommandKind::Save     ? SetoutEditKind::Save
+        : command.kind == ConsoleCommandKind::Rename ? SetoutEditKind::Rename
+        : command.kind == ConsoleCommandKind::Copy   ? SetoutEditKind::Copy
+                                                     : SetoutEditKind::Restore;
+    return SetoutEdit{kind, command.setout, command.target, command.named, command.name};
+}
+
+}  // namespace
+
 void RunConsoleCommand(const ConsoleCommand& command) {
     switch (command.kind) {
         case ConsoleCommandKind::None:
@@ -51,6 +65,12 @@ void RunConsoleCommand(const ConsoleCommand& command) {
             } else {
                 PreviewInPlay(command.setout);
             }
+            return;
+        case ConsoleCommandKind::Save:
+        case ConsoleCommandKind::Rename:
+        case ConsoleCommandKind::Copy:
+        case ConsoleCommandKind::Restore:
+            EditSetoutInPlay(SetoutEditOf(command));
             return;
         case ConsoleCommandKind::Invalid:
             LogInfo("[Pantrix] [Console] Invalid Command -> change setout to last valid ",

@@ -5,6 +5,7 @@
 #include "config/last_setout.h"
 #include "config/settings.h"
 #include "host/preview.h"
+#include "host/setout_edit.h"
 #include "host/slot_follow.h"
 #include "host/undo.h"
 #include "link/console_link.h"
@@ -61,6 +62,20 @@ void ListInPlay() {
 
 void PreviewInPlay(std::int32_t setout) {
     console_fakes::Events().push_back("preview " + std::to_string(setout));
+}
+
+// "edit save 7 [Kit]", "edit rename 7 [Hunting]", "edit copy 7 9", "edit restore 7".
+void EditSetoutInPlay(const SetoutEdit& edit) {
+    static const char* const kRuns[] = {"save", "rename", "copy", "restore"};
+    std::string event = std::string("edit ") + kRuns[static_cast<int>(edit.kind)] + " " +
+                        std::to_string(edit.setout);
+    if (edit.kind == SetoutEditKind::Copy) {
+        event += " " + std::to_string(edit.target);
+    }
+    if (edit.named || edit.kind == SetoutEditKind::Rename) {
+        event += " [" + edit.name + "]";
+    }
+    console_fakes::Events().push_back(event);
 }
 
 void LoadConfiguration() {

@@ -15,6 +15,7 @@
 #include "config/settings.h"
 #include "config/supply_points.h"
 #include "host/preview.h"
+#include "host/setout_edit.h"
 #include "host/slot_follow.h"
 #include "host/undo.h"
 #include "link/console_link.h"
@@ -44,6 +45,7 @@ void RefillInPlay(RefillCause) {
 void ListInPlay() {}
 void PreviewInPlay(std::int32_t) {}
 void UndoInPlay() {}
+void EditSetoutInPlay(const SetoutEdit&) {}
 
 }  // namespace pantrix
 

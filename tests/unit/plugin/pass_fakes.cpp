@@ -11,6 +11,7 @@
 #include "host/host_addresses.h"
 #include "host/preview.h"
 #include "host/refill.h"
+#include "host/setout_edit.h"
 #include "host/slot_follow.h"
 #include "host/take_back.h"
 #include "host/undo.h"
@@ -70,6 +71,10 @@ void ListInPlay() {
 
 void PreviewInPlay(std::int32_t setout) {
     virtual_os::Record("preview " + std::to_string(setout));
+}
+
+void EditSetoutInPlay(const SetoutEdit& edit) {
+    virtual_os::Record("setout edit " + std::to_string(edit.setout));
 }
 
 }  // namespace pantrix

@@ -39,8 +39,25 @@ bool IsRefillOutcome(std::string_view message) {
 }
 
 bool IsUndoLine(std::string_view message) {
-    return message.starts_with(text::kUndone) || message == text::kUndoRefused ||
+    return message.starts_with(text::kUndone) || message.starts_with(text::kUndoneBefore) ||
+           message == text::kUndoRefused || message.starts_with(text::kUndoEditRefused) ||
            message == text::kNothingToUndo || SkippedOrStopped(message, text::kUndo);
+}
+
+// A setout change ends with its own line, a refusal or a stop of its run; the backup's line
+// before it is not the end.
+bool IsSetoutEditOutcome(ConsoleCommandKind kind, std::string_view message) {
+    using Kind = ConsoleCommandKind;
+    const std::string_view run = kind == Kind::Save     ? text::kSave
+                                 : kind == Kind::Rename ? text::kRename
+                                 : kind == Kind::Copy   ? text::kCopy
+                                                        : text::kRestore;
+    const std::string_view landed = kind == Kind::Save     ? text::kSaved
+                                    : kind == Kind::Rename ? text::kRenamed
+                                    : kind == Kind::Copy   ? text::kCopied
+                                                           : text::kRestored;
+    return message.starts_with(landed) || message == text::kTakingBack ||
+           SkippedOrStopped(message, run);
 }
 
 std::optional<std::int64_t> NumberAfter(std::string_view message, std::string_view prefix,
@@ -118,6 +135,11 @@ bool CouldAnswer(const WireCommand& command, std::string_view message) {
                 return false;  // logged by the plug-in, never reported
             }
             return IsPreviewAnswer(command, message);
+        case Kind::Save:
+        case Kind::Rename:
+        case Kind::Copy:
+        case Kind::Restore:
+            return IsSetoutEditOutcome(command.kind, message);
         case Kind::None:
             break;
     }
@@ -133,6 +155,10 @@ bool KeysCouldCause(const WireCommand& command, std::string_view message) {
     using Kind = ConsoleCommandKind;
     switch (command.kind) {
         case Kind::Reload:
+        case Kind::Save:
+        case Kind::Rename:
+        case Kind::Copy:
+        case Kind::Restore:
             return false;
         case Kind::List:
         case Kind::Preview:
