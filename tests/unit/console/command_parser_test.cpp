@@ -11,11 +11,11 @@
 namespace pantrix {
 
 void PrintTo(const ConsoleCommand& command, std::ostream* out) {
-    static const char* const kNames[] = {"none", "default", "set", "reload", "invalid"};
-    *out << kNames[static_cast<int>(command.kind)];
-    if (command.kind == ConsoleCommandKind::Set) {
-        *out << ' ' << command.setout;
-    }
+    static const char* const kNames[] = {"none",   "default", "set",     "reload",
+                                         "undo",   "list",    "preview", "save",
+                                         "rename", "copy",    "restore", "invalid"};
+    *out << kNames[static_cast<int>(command.kind)] << ' ' << command.setout << ' ' << command.target
+         << (command.named ? " [" + command.name + "]" : std::string());
 }
 
 }  // namespace pantrix
@@ -77,6 +77,59 @@ class Grammar : public testing::TestWithParam<GrammarCase> {};
 TEST_P(Grammar, ReadsTheCommandOfOneReceive) {
     EXPECT_EQ(pantrix::ParseConsoleCommand(GetParam().received), GetParam().expected);
 }
+
+ConsoleCommand Change(ConsoleCommandKind kind, std::int32_t setout, std::string name = {}) {
+    ConsoleCommand command{kind, setout};
+    command.named = !name.empty();
+    command.name = std::move(name);
+    return command;
+}
+ConsoleCommand Copy(std::int32_t from, std::int32_t to) {
+    ConsoleCommand command{ConsoleCommandKind::Copy, from};
+    command.target = to;
+    return command;
+}
+constexpr auto kSave = ConsoleCommandKind::Save;
+constexpr auto kRename = ConsoleCommandKind::Rename;
+constexpr auto kRestore = ConsoleCommandKind::Restore;
+
+// The setout changes: numbers read as "set" reads them, a name as the rest of the line (blanks
+// inside kept, blanks around and the line end dropped); the plug-in checks the name's length and
+// bytes itself, so the reader passes them on as they are.
+INSTANTIATE_TEST_SUITE_P(
+    SetoutChanges, Grammar,
+    testing::Values(
+        GrammarCase{"save_named", "pantrix save 7 Kit", Change(kSave, 7, "Kit")},
+        GrammarCase{"save_unnamed", "pantrix save 7", Change(kSave, 7)},
+        GrammarCase{"save_unnamed_crlf", "pantrix save 7\r\n", Change(kSave, 7)},
+        GrammarCase{"save_named_crlf", "pantrix save 7 Kit\r\n", Change(kSave, 7, "Kit")},
+        GrammarCase{"save_blanks_inside_kept", "pantrix save 7   Hunting  kit   ",
+                    Change(kSave, 7, "Hunting  kit")},
+        GrammarCase{"save_line_ends_the_name", "pantrix save 7 Kit\npantrix reload",
+                    Change(kSave, 7, "Kit")},
+        GrammarCase{"save_tab_kept_for_the_plug_in", "pantrix save 7 a\tb",
+                    Change(kSave, 7, "a\tb")},
+        GrammarCase{"save_40_bytes_kept_for_the_plug_in", "pantrix save 7 " + std::string(40, 'n'),
+                    Change(kSave, 7, std::string(40, 'n'))},
+        GrammarCase{"save_80_kept", "pantrix save 80 Kit", Change(kSave, 80, "Kit")},
+        GrammarCase{"save_without_number", "pantrix save", kNone},
+        GrammarCase{"saves_longer_word", "pantrix saveas 3 Kit", Change(kSave, 3, "Kit")},
+        GrammarCase{"save_capital", "pantrix Save 3", kInvalid},
+        GrammarCase{"rename", "pantrix rename 7 Hunting", Change(kRename, 7, "Hunting")},
+        GrammarCase{"rename_utf8", "pantrix rename 7 J\xC3\xA4ger",
+                    Change(kRename, 7, "J\xC3\xA4ger")},
+        GrammarCase{"rename_without_name", "pantrix rename 7", kNone},
+        GrammarCase{"rename_blank_name", "pantrix rename 7    \r\n", kNone},
+        GrammarCase{"rename_without_number", "pantrix rename", kNone},
+        GrammarCase{"copy", "pantrix copy 7 9", Copy(7, 9)},
+        GrammarCase{"copy_crlf_and_more", "pantrix copy 7 9\r\n", Copy(7, 9)},
+        GrammarCase{"copy_one_number", "pantrix copy 7", kNone},
+        GrammarCase{"copy_beyond_range_kept", "pantrix copy -1 80", Copy(-1, 80)},
+        GrammarCase{"restore", "pantrix restore 7", Change(kRestore, 7)},
+        GrammarCase{"restore_more_words_ignored", "pantrix restore 7 Kit", Change(kRestore, 7)},
+        GrammarCase{"restore_without_number", "pantrix restore", kNone},
+        GrammarCase{"reload_is_no_restore", "pantrix reload 7", kReload}),
+    CaseName<GrammarCase>);
 
 INSTANTIATE_TEST_SUITE_P(
     Console, Grammar,

@@ -73,6 +73,27 @@ const GrammarCase kGrammarCases[] = {
     {"short_long_number", "set 2147483648", {}},
     {"short_sign_alone", "set +", {}},
     {"preview_beyond_range", "preview 80", {}},
+    // The setout changes; a name is the rest of the line, blanks inside kept.
+    {"save_named", "save 7 Kit", {"edit save 7 [Kit]"}},
+    {"save_unnamed", "Save 7", {"edit save 7"}},
+    {"save_blanks_inside", "save 07   Hunting  kit  ", {"edit save 7 [Hunting  kit]"}},
+    {"save_full_form", "pantrix save 7 Kit\r\n", {"edit save 7 [Kit]"}},
+    {"rename", "rename 7 Hunting", {"edit rename 7 [Hunting]"}},
+    {"rename_39_bytes",
+     "rename 7 " + std::string(39, 'n'),
+     {"edit rename 7 [" + std::string(39, 'n') + "]"}},
+    {"rename_40_bytes", "rename 7 " + std::string(40, 'n'), {}},
+    {"rename_without_name", "rename 7", {}},
+    {"rename_full_without_name", "pantrix rename 7", {}},
+    {"copy", "copy 7 +9", {"edit copy 7 9"}},
+    {"copy_one_number", "copy 7", {}},
+    {"copy_beyond_range", "copy 7 80", {}},
+    {"copy_three_numbers", "copy 7 8 9", {}},
+    {"restore", "restore 7", {"edit restore 7"}},
+    {"restore_two_numbers", "restore 7 8", {}},
+    {"save_beyond_range", "save 80 Kit", {}},
+    {"save_letters", "save x Kit", {}},
+    {"save_without_number", "save", {}},
 };
 
 // The report that answers one recorded action, as the plug-in writes it.
@@ -92,6 +113,19 @@ std::string Answer(const std::string& action) {
     }
     if (action == "load configuration") {
         return "[Pantrix] [Console] Reoload Plugin";
+    }
+    if (action.starts_with("edit save ")) {
+        return "[Pantrix] Saved carried items as Set" + action.substr(10, 1) + " [Kit]";
+    }
+    if (action.starts_with("edit rename ")) {
+        return "[Pantrix] Renamed Set" + action.substr(12, 1) + " [Kit] to [Hunting]";
+    }
+    if (action.starts_with("edit copy ")) {
+        return "[Pantrix] Copied Set7 [Kit] to Set9";
+    }
+    if (action.starts_with("edit restore ")) {
+        return "[Pantrix] Restored Set" + action.substr(13, 1) +
+               " [Kit] from PantrixBackups/slot1-20270105-141502.json";
     }
     return {};  // "save N" reports nothing
 }

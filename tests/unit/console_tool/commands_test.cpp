@@ -38,6 +38,24 @@ const CommandCase kCommandCases[] = {
     {"list", "list", Action::Send, "pantrix list"},
     {"preview_of_the_current_setout", "Preview", Action::Send, "pantrix preview"},
     {"preview_of_a_number", "preview 02", Action::Send, "pantrix preview 2"},
+    {"save_named", "save 7 Kit", Action::Send, "pantrix save 7 Kit"},
+    {"save_unnamed", "SAVE 07", Action::Send, "pantrix save 7"},
+    {"save_blanks_inside_kept", "save 7  Hunting  kit \r\n", Action::Send,
+     "pantrix save 7 Hunting  kit"},
+    {"rename", "rename 7 Hunting kit", Action::Send, "pantrix rename 7 Hunting kit"},
+    {"rename_39_bytes", "rename 7 " + std::string(39, 'n'), Action::Send,
+     "pantrix rename 7 " + std::string(39, 'n')},
+    {"copy", "copy 07 +9", Action::Send, "pantrix copy 7 9"},
+    {"restore", "restore 7", Action::Send, "pantrix restore 7"},
+    {"rename_40_bytes", "rename 7 " + std::string(40, 'n'), Action::Refuse, "at most 39 bytes"},
+    {"rename_without_name", "rename 7", Action::Refuse, "needs a name"},
+    {"save_80", "save 80 Kit", Action::Refuse, "does not exist"},
+    {"save_without_number", "save", Action::Refuse, "setout number"},
+    {"copy_one_number", "copy 7", Action::Refuse, "two setout numbers"},
+    {"copy_to_80", "copy 7 80", Action::Refuse, "does not exist"},
+    {"restore_two_numbers", "restore 7 8", Action::Refuse, "one number"},
+    {"rename_with_a_tab", "rename 7 a\tb", Action::Refuse, "control characters"},
+    {"full_rename_without_name", "pantrix rename 7", Action::Refuse, "rename needs"},
     {"help", "help", Action::Help, ""},
     {"quit", "quit", Action::Quit, ""},
     {"exit", "exit\n", Action::Quit, ""},
@@ -122,7 +140,8 @@ TEST(CommandTest, RefusalShowsTypedTextEscaped) {
 TEST(CommandTest, HelpNamesEveryShortForm) {
     const std::string help = HelpText();
     for (const char* word :
-         {"set N", "default", "refill", "undo", "reload", "list", "preview N", "help", "quit"}) {
+         {"set N", "default", "refill", "undo", "reload", "list", "preview N", "save N [name]",
+          "rename N name", "copy N M", "restore N", "help", "quit"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
 }

@@ -6,6 +6,7 @@
 
 #include "base/escape.h"
 #include "console/command_parser.h"
+#include "game/memory_map.h"
 
 namespace pantrix::tool {
 
@@ -62,6 +63,57 @@ std::string CheckSetoutNumber(std::string_view word, std::string_view verb) {
     return {};
 }
 
+// The setout changes: "save N [name]", "rename N name", "copy N M", "restore N". A name is the rest
+// of the line after the number, blanks inside kept, as the plug-in reads it.
+bool IsSetoutChange(const std::string& keyword) {
+    return keyword == "save" || keyword == "rename" || keyword == "copy" || keyword == "restore";
+}
+
+std::string_view NameAfter(std::string_view text, const std::vector<std::string_view>& words) {
+    const std::string_view number = words[1];
+    std::string_view rest =
+        text.substr(static_cast<std::size_t>(number.data() + number.size() - text.data()));
+    const std::size_t start = rest.find_first_not_of(' ');
+    return start == std::string_view::npos ? std::string_view() : rest.substr(start);
+}
+
+Command SetoutChange(const std::string& keyword, std::string_view text,
+                     const std::vector<std::string_view>& words) {
+    const bool copy = keyword == "copy";
+    const bool named = keyword == "save" || keyword == "rename";
+    const std::size_t numbers = copy ? 2 : 1;
+    if (words.size() < 1 + numbers) {
+        return Refuse(keyword + (copy ? " needs two setout numbers from 0 to 79 (copy N M)"
+                                      : " needs a setout number from 0 to 79"));
+    }
+    std::string wire = "pantrix " + keyword;
+    for (std::size_t k = 1; k <= numbers; ++k) {
+        if (std::string problem = CheckSetoutNumber(words[k], keyword); !problem.empty()) {
+            return Refuse(std::move(problem));
+        }
+        wire += " " + std::to_string(ReadSetoutNumber(words[k]));
+    }
+    if (!named) {
+        if (words.size() > 1 + numbers) {
+            return Refuse(keyword + " takes " + (copy ? "two numbers" : "one number") + ", not " +
+                          Quoted(words[1 + numbers]));
+        }
+        return Command{Action::Send, std::move(wire)};
+    }
+    const std::string_view name = NameAfter(text, words);
+    if (keyword == "rename" && name.empty()) {
+        return Refuse("rename needs a name after the setout number");
+    }
+    if (name.size() > host_map::kSetoutNameMax) {
+        return Refuse("a setout name has at most " + std::to_string(host_map::kSetoutNameMax) +
+                      " bytes, not " + std::to_string(name.size()));
+    }
+    if (!name.empty()) {
+        wire.append(" ").append(name);
+    }
+    return Command{Action::Send, std::move(wire)};
+}
+
 Command FullForm(std::string_view line, const std::vector<std::string_view>& words) {
     // The plug-in ignores any other spelling of its keyword.
     std::string wire = "pantrix";
@@ -70,11 +122,14 @@ Command FullForm(std::string_view line, const std::vector<std::string_view>& wor
     const ConsoleCommand parsed = ParseConsoleCommand(wire);
     if (words.size() < 2) {
         return Refuse(
-            "pantrix needs a command after it: default, set N, reload, refill, undo, list or "
-            "preview [N]");
+            "pantrix needs a command after it: default, set N, reload, refill, undo, list, "
+            "preview [N], save N [name], rename N name, copy N M or restore N");
     }
     if (parsed.kind == ConsoleCommandKind::None) {
-        return Refuse("set needs a setout number from 0 to 79");
+        return Refuse(parsed.kind == ConsoleCommandKind::None && words.size() >= 2 &&
+                              IsSetoutChange(Lower(words[1]))
+                          ? Lower(words[1]) + " needs its setout numbers (type help)"
+                          : "set needs a setout number from 0 to 79");
     }
     const bool set = parsed.kind == ConsoleCommandKind::Set;
     if (set || (parsed.kind == ConsoleCommandKind::Preview && !parsed.current)) {
@@ -86,8 +141,11 @@ Command FullForm(std::string_view line, const std::vector<std::string_view>& wor
     return Command{Action::Send, std::move(wire)};
 }
 
-Command ShortForm(const std::vector<std::string_view>& words) {
+Command ShortForm(std::string_view text, const std::vector<std::string_view>& words) {
     const std::string keyword = Lower(words[0]);
+    if (IsSetoutChange(keyword)) {
+        return SetoutChange(keyword, text, words);
+    }
     const bool numbered = keyword == "set" || keyword == "preview";
     const std::size_t wanted = numbered ? 2 : 1;
     const bool known = keyword == "set" || keyword == "default" || keyword == "reload" ||
@@ -159,7 +217,7 @@ Command InterpretCommand(std::string_view line) {
     if (Lower(words[0]) == "pantrix") {
         return FullForm(text, words);
     }
-    return ShortForm(words);
+    return ShortForm(text, words);
 }
 
 std::string HelpText() {
@@ -167,12 +225,19 @@ std::string HelpText() {
            "  set N      choose setout N (0 to 79) and refill from it\n"
            "  default    choose the default setout from the settings and refill\n"
            "  refill     refill from the current setout\n"
-           "  undo       put back what the last refill changed (once; not after the items\n"
-           "             changed since, nor after another refill was stopped)\n"
+           "  undo       put back what the last refill or setout change changed (once; not\n"
+           "             after it changed since, nor after another refill was stopped)\n"
            "  reload     read the plug-in's files again\n"
            "  list       show the save's setouts that have a name, the current one marked\n"
            "  preview N  show what a refill from setout N would do now, changing nothing\n"
            "             (preview alone: the current setout)\n"
+           "  save N [name]  make setout N what you carry now (its name stays, or becomes\n"
+           "             the name given; a setout without a name needs one)\n"
+           "  rename N name  give setout N a new name (at most 39 bytes)\n"
+           "  copy N M   make setout M a copy of setout N\n"
+           "  restore N  put setout N back as the newest backup of the save holds it\n"
+           "             (before its first change in a session, Pantrix backs up the save's\n"
+           "             setouts to nativePC/plugins/PantrixBackups; undo undoes any of these)\n"
            "  pantrix ... the full form, sent as typed (e.g. pantrix set 5)\n"
            "  help       this list\n"
            "  quit       leave (end of input does the same)";
