@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench_log.h"
 #include "config/last_setout.h"
@@ -19,7 +20,12 @@
 #include "host/host_addresses.h"
 #include "host/preview.h"
 #include "host/refill.h"
+#include "host/setout_backup.h"
+#include "host/setout_edit.h"
+#include "host/setout_edit_undo.h"
 #include "host/slot_follow.h"
+#include "memory_disk.h"
+#include "platform/backup_disk.h"
 #include "reference_refill.h"
 #include "sim_game.h"
 
@@ -183,7 +189,48 @@ void BM_ListFullSave(benchmark::State& state) {
     }
 }
 
+// A setout change writing every entry, the trailing block and the name: setout 7 (empty) becomes
+// what is carried (save) or setout 5 (copy), and is put back between iterations with the clock
+// stopped. The session's backup is made before the clock starts.
+template <class Setup, pantrix::SetoutEditKind kind>
+void BM_SetoutEdit(benchmark::State& state) {
+    auto setup = std::make_unique<Setup>();
+    sim_game::MemoryDisk disk;
+    pantrix::UseDisk(disk);
+    pantrix::ResetSetoutBackups();
+    HostMemory& memory = pantrix::Memory();
+    const Address record = *pantrix::ResolveSlotRecord(memory);
+    pantrix::BackUpSetoutsOnce(memory, pantrix::g_hostAddresses.SaveSlot, record, "save");
+    const Address target = record + kSetouts + 7 * kSetoutStride;
+    std::vector<std::uint8_t> blank(kSetoutStride);
+    for (std::size_t k = kSetoutTail; k < kSetoutStride; ++k) {
+        blank[k] = static_cast<std::uint8_t>(k);  // a trailing block unlike the one written
+    }
+    memory.WriteBlock(target, blank.data(), blank.size());
+    pantrix::SetoutEdit edit{kind, kind == pantrix::SetoutEditKind::Copy ? kFirstSetout : 7, 7,
+                             true, "Kit"};
+    for (auto _ : state) {
+        if (pantrix::EditSetout(edit) != pantrix::RunOutcome::Landed) {
+            state.SkipWithError("the change did not land");
+            break;
+        }
+        state.PauseTiming();
+        memory.WriteBlock(target, blank.data(), blank.size());
+        pantrix::ForgetSetoutEdit();
+        state.ResumeTiming();
+    }
+    pantrix::UseDisk(pantrix::RealDisk());
+}
+
 BENCHMARK_TEMPLATE(BM_Refill, FlatSetup)->Name("Refill/PlainBuffer");
+BENCHMARK_TEMPLATE2(BM_SetoutEdit, FlatSetup, pantrix::SetoutEditKind::Save)
+    ->Name("SetoutSave/PlainBuffer");
+BENCHMARK_TEMPLATE2(BM_SetoutEdit, FlatSetup, pantrix::SetoutEditKind::Copy)
+    ->Name("SetoutCopy/PlainBuffer");
+BENCHMARK_TEMPLATE2(BM_SetoutEdit, SimSetup, pantrix::SetoutEditKind::Save)
+    ->Name("SetoutSave/SimulatedGame");
+BENCHMARK_TEMPLATE2(BM_SetoutEdit, SimSetup, pantrix::SetoutEditKind::Copy)
+    ->Name("SetoutCopy/SimulatedGame");
 BENCHMARK_TEMPLATE(BM_Preview, FlatSetup)->Name("Preview/PlainBuffer");
 BENCHMARK_TEMPLATE(BM_RefillInPlay, FlatSetup)->Name("RefillInPlay/PlainBuffer");
 BENCHMARK_TEMPLATE(BM_Reference, FlatSetup)->Name("Reference/PlainBuffer");

@@ -88,7 +88,7 @@ void NameWords(std::string_view name, SetoutWords& words) {
 std::string NameOf(const SetoutWords& words) {
     std::array<char, kSetoutNameSize> field;
     std::memcpy(field.data(), words.data() + kFirstNameWord, field.size());
-    return std::string(field.data(), std::find(field.begin(), field.end(), '\0'));
+    return std::string(field.data(), std::find(field.data(), field.data() + field.size(), '\0'));
 }
 
 // What the change reads before it writes, and what it will write.
