@@ -85,6 +85,9 @@ inline constexpr std::string_view kNoBackup = "[Pantrix] No backup of Set";
 inline constexpr std::string_view kUndoneBefore = "[Pantrix] Undo: back to before ";
 inline constexpr std::string_view kUndoEditRefused = "[Pantrix] Undo refused: Set";
 inline constexpr std::string_view kChangedSince = " changed since the ";
+// A setout change stopped halfway names the setout it wrote: "[Pantrix] Setout 7 changed by the
+// game during the save, save stopped, memory is back as it was".
+inline constexpr std::string_view kSetoutSubject = "[Pantrix] Setout ";
 
 inline std::string Skipped(std::string_view reason, std::string_view run) {
     std::string line(reason);

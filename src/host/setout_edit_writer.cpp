@@ -65,7 +65,7 @@ bool TakeBackSetoutWords(HostMemory& memory, const EditJournal& journal) {
 void ReportSetoutStopped(std::int32_t setout, std::string_view run, StopReason reason, bool back) {
     namespace text = report_text;
     const std::string number = std::to_string(setout);
-    std::string line = std::string(text::kNoSuchSetout) + number;
+    std::string line = std::string(text::kSetoutSubject) + number;
     if (reason == StopReason::ChangedByGame) {
         line.append(text::kChangedByGame).append(run).append(", ");
     } else {
