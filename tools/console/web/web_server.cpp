@@ -471,6 +471,14 @@ std::string WebServer::Listen() {
                                  impl.options.port);
     beast::error_code error;
     impl.acceptor.open(endpoint.protocol(), error);
+#if !defined(_WIN32)
+    // The address stays the same from run to run, so a restarted console must take its port
+    // while the pages' old connections linger in TIME_WAIT, as Listen in base/connections.cpp
+    // does for the other ports (on Windows the option would let a second console steal it).
+    if (!error) {
+        impl.acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+    }
+#endif
     if (!error) {
         impl.acceptor.bind(endpoint, error);
     }
