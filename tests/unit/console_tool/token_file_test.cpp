@@ -21,12 +21,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-using ::testing::MatchesRegex;
 
 class TokenFileTest : public ::testing::Test {
   public:
     void SetUp() override {
-        base_ = fs::path(::testing::TempDir()) / "pantrix_token_test";
+        // A folder for each test: ctest runs them side by side.
+        base_ = fs::path(::testing::TempDir()) /
+                (std::string("pantrix_token_") +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(base_);
         fs::create_directories(base_);
         folder_ = base_ / "config" / "pantrix";  // neither exists yet
@@ -49,7 +51,10 @@ class TokenFileTest : public ::testing::Test {
     fs::path folder_;
 };
 
-constexpr const char* kToken = "[0-9a-f]{32}";
+// 32 hex digits, as the page's tokens are (gtest's regular expressions differ on Windows).
+MATCHER(IsAToken, "is 32 lowercase hex digits") {
+    return arg.size() == 32 && arg.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
 
 #if !defined(_WIN32)
 unsigned ModeOf(const fs::path& path) {
@@ -61,7 +66,7 @@ unsigned ModeOf(const fs::path& path) {
 
 TEST_F(TokenFileTest, FirstStartKeepsANewTokenForThisUserOnlyAndTheNextRunGetsIt) {
     const KeptToken first = KeepToken(folder_, false);
-    EXPECT_THAT(first.token, MatchesRegex(kToken));
+    EXPECT_THAT(first.token, IsAToken());
     EXPECT_TRUE(first.kept);
     EXPECT_THAT(first.line, HasSubstr("The web page's token is kept in "));
     EXPECT_THAT(first.line, HasSubstr(kTokenFileName));
@@ -82,7 +87,7 @@ TEST_F(TokenFileTest, FirstStartKeepsANewTokenForThisUserOnlyAndTheNextRunGetsIt
 TEST_F(TokenFileTest, NewTokenReplacesTheKeptOneAndSaysTheOldAddressNoLongerWorks) {
     const std::string old = KeepToken(folder_, false).token;
     const KeptToken renewed = KeepToken(folder_, true);
-    EXPECT_THAT(renewed.token, MatchesRegex(kToken));
+    EXPECT_THAT(renewed.token, IsAToken());
     EXPECT_NE(renewed.token, old);
     EXPECT_TRUE(renewed.kept);
     EXPECT_THAT(renewed.line, HasSubstr("--new-token"));
@@ -117,13 +122,21 @@ TEST_F(TokenFileTest, AFileWithoutATokenGetsANewOne) {
         fs::permissions(File(), fs::perms::owner_read | fs::perms::owner_write);
 #endif
         const KeptToken kept = KeepToken(folder_, false);
-        EXPECT_THAT(kept.token, MatchesRegex(kToken)) << held;
+        EXPECT_THAT(kept.token, IsAToken()) << held;
         EXPECT_TRUE(kept.kept) << held;
         EXPECT_THAT(kept.line, HasSubstr("holds no token: a new one is kept there")) << held;
         EXPECT_EQ(Held(), kept.token + "\n") << held;
         EXPECT_EQ(KeepToken(folder_, false).token, kept.token) << held;
     }
 }
+
+// A file in a folder's place: POSIX refuses to look for the token file in it, Windows finds none
+// there and then cannot make the folder.
+#if defined(_WIN32)
+constexpr const char* kFileInAFoldersPlace = "cannot be kept in";
+#else
+constexpr const char* kFileInAFoldersPlace = "cannot be read (Not a directory)";
+#endif
 
 // What cannot be read or written gives a token for this run only, says so, and is left as it
 // was; the next run gets another token.
@@ -146,13 +159,13 @@ TEST_F(TokenFileTest, WhatCannotBeReadOrWrittenGivesATokenForThisRunOnly) {
              std::ofstream(test.folder_) << "not a folder";
              return test.folder_;
          },
-         "cannot be read"},
+         kFileInAFoldersPlace},
         {"a file in the place of a folder above it",
          [](TokenFileTest& test) {
              std::ofstream(test.base_ / "config") << "not a folder";
              return test.folder_;
          },
-         "cannot be read"},
+         kFileInAFoldersPlace},
 #if !defined(_WIN32)
         // No file yet, and a folder that cannot be made (even by root).
         {"a folder that cannot be made", [](TokenFileTest&) { return fs::path("/proc/pantrix/x"); },
@@ -167,7 +180,7 @@ TEST_F(TokenFileTest, WhatCannotBeReadOrWrittenGivesATokenForThisRunOnly) {
         fs::create_directories(base_);
         const fs::path folder = c.make(*this);
         const KeptToken first = KeepToken(folder, false);
-        EXPECT_THAT(first.token, MatchesRegex(kToken));
+        EXPECT_THAT(first.token, IsAToken());
         EXPECT_FALSE(first.kept);
         EXPECT_THAT(first.line, HasSubstr(c.says));
         EXPECT_THAT(first.line, HasSubstr("works for this run only, and is new next time"));
