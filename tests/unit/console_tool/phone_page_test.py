@@ -3,7 +3,8 @@ python3-selenium; the codes read by Debian's zbarimg): opened on the computer, t
 code of its address on the network, and the terminal shows the same; the phone that follows it
 gets the page with the token, at a phone's size, and its bookmark (the address without the
 token, once the page has its cookie) still opens the page after the console was started again,
-until --new-token, which the refused page says. The console listens on every interface of a
+until --new-token, which the refused page says; without --web-lan the page says how a phone can
+reach it instead of showing a code. The console listens on every interface of a
 network namespace of its own: the test runs itself again inside one."""
 import os
 import re
@@ -143,6 +144,17 @@ class PhoneInBrowser(unittest.TestCase):
             self.driver.find_element(By.TAG_NAME, "body").text,
             "no valid token: open the address the console printed, or scan its code (a console "
             "started with --new-token has a new address; the old one no longer works)")
+
+        # Without --web-lan a phone cannot reach the page: no code, and the page says what to do.
+        self.stop_console()
+        console = Console(config=self.config)
+        self.stops = [console.close]
+        self.resize(WIDE)
+        self.driver.get(f"http://{console.host}/?token={console.token}")
+        self.wait("the section", lambda: self.driver.find_element(By.ID, "phone").is_displayed())
+        self.assertEqual(self.text("phone-how"), "A phone cannot reach this page: start the "
+                         "console with --web-lan, then scan the code shown here.")
+        self.assertFalse(self.driver.find_element(By.ID, "phone-code").is_displayed())
 
 
 if __name__ == "__main__":
