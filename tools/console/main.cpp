@@ -13,8 +13,10 @@
 #include "check/check_loader.h"
 #include "console_server.h"
 #include "control/send_client.h"
+#include "terminal/code_lines.h"
 #include "terminal/line_reader.h"
 #include "terminal/terminal.h"
+#include "web/token_file.h"
 #include "web/web_server.h"
 
 namespace {
@@ -70,6 +72,11 @@ int main(int argc, char** argv) {
                            ->capture_default_str();
     app.add_flag("--web-lan", webOptions.lan,
                  "Serve the web page on every network interface, for a phone on this network");
+    bool noCode = false;
+    bool newToken = false;
+    app.add_flag("--no-qr", noCode, "Print no QR code of the web page's address");
+    app.add_flag("--new-token", newToken,
+                 "Give the web page a new token: its old address and bookmarks stop working");
 
     CLI::App* send = app.add_subcommand(
         "send", "Hand a command to the running console and print the reports that follow");
@@ -101,16 +108,28 @@ int main(int argc, char** argv) {
     std::optional<WebServer> page;
     ConsoleFace face;
     if (web->count() > 0 || webOptions.lan) {
+        const KeptToken token = KeepToken(SettingsFolder(), newToken);
+        webOptions.token = token.token;
         page.emplace(webOptions);
         if (const std::string problem = page->Listen(); !problem.empty()) {
             Err(problem);
             return 1;
         }
-        face.open = [&page, &options](ConsoleDoor door) {
+        face.open = [&page, &options, noCode, tokenLine = token.line](ConsoleDoor door) {
+            if (!tokenLine.empty()) {
+                door.status(tokenLine);
+            }
             const std::vector<std::string> lines = page->AddressLines();
             door.status(lines.front());
-            // A line of its own, so that a terminal or a script can pick it up whole.
-            (options.json ? Err : Out)(lines.back());
+            // A line of its own, so that a terminal or a script can pick it up whole; the code
+            // under it for a phone's camera.
+            const auto print = options.json ? Err : Out;
+            print(lines.back());
+            if (!noCode) {
+                for (const std::string& line : CodeLines(page->AddressCode(), options.colour)) {
+                    print(line);
+                }
+            }
             page->Serve(std::move(door));
         };
         face.report = [&page](const std::string& text, const std::string& time) {

@@ -4,16 +4,20 @@ pages open, and --web-lan in a network namespace of its own. A socket stands in 
 and sees every command that reaches it."""
 import http.client
 import os
+import pty
 import re
+import select
 import shutil
 import socket
 import struct
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import unittest
 
+import qr_image
 from output_lines import Lines
 
 EXE = sys.argv.pop(1)
@@ -24,12 +28,18 @@ class Console:
     """A console on free ports with its page, and a socket in the plug-in's place. With `lan`,
     the page is served on every interface (the printed address is then `address`'s)."""
 
-    def __init__(self, lan=False, address=r"127\.0\.0\.1", first="0 setouts, current Set0"):
+    def __init__(self, lan=False, address=r"127\.0\.0\.1", first="0 setouts, current Set0",
+                 config=None, web_port=0, extra=()):
+        # The page's token is kept in a settings folder of the test's own: a new one unless given.
+        if config is None:
+            config = tempfile.mkdtemp(prefix="pantrix-web-config-")
+            self.own_config = config
+        self.config = config
         self.process = subprocess.Popen(
-            [EXE, "--port", "0", "--control-port", "0", "--web", "0", "--no-color"] +
-            (["--web-lan"] if lan else []),
+            [EXE, "--port", "0", "--control-port", "0", "--web", str(web_port), "--no-color"] +
+            (["--web-lan"] if lan else []) + list(extra),
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-            bufsize=1)
+            bufsize=1, env=dict(os.environ, XDG_CONFIG_HOME=config))
         self.output = Lines(self.process.stdout)
         port = int(self.wait_for(r"Waiting for the plug-in on 127\.0\.0\.1:(\d+) ").group(1))
         found = self.wait_for(rf"^http://({address}):(\d+)/\?token=([0-9a-f]{{32}})$")
@@ -99,7 +109,10 @@ class Console:
         if not self.process.stdin.closed:
             self.process.stdin.close()
         self.plugin.close()
-        return self.process.wait(PATIENCE)
+        code = self.process.wait(PATIENCE)
+        if getattr(self, "own_config", None):
+            shutil.rmtree(self.own_config, ignore_errors=True)
+        return code
 
 
 def open_stream(console):
@@ -149,11 +162,41 @@ class WebTest(unittest.TestCase):
         self.assertEqual(status, 200)
         self.assertIn("<title>Pantrix</title>", body)
         self.assertEqual(headers["Set-Cookie"],
-                         f"pantrix_token={console.token}; Path=/; HttpOnly; SameSite=Strict")
+                         f"pantrix_token={console.token}; Path=/; Max-Age=34560000; HttpOnly; "
+                         "SameSite=Strict")
         self.assertIn("default-src 'none'", headers["Content-Security-Policy"])
         self.assertNotIn("http://", re.sub(r"http://www\.w3\.org[^\"]*", "", body))
         # By the cookie, as the page's own requests come.
         self.assertEqual(console.request("GET", "/")[0], 200)
+
+    def test_a_refused_answer_never_carries_the_token_s_cookie_on_a_kept_connection(self):
+        console = self.console
+        connection = http.client.HTTPConnection(console.address, console.web_port,
+                                                timeout=PATIENCE)
+        # (what, path, headers, its status, whether its answer sets the cookie)
+        steps = [
+            ("the printed address", f"/?token={console.token}", {}, 200, True),
+            ("without the token", "/", {}, 403, False),
+            ("by the cookie", "/", {"Cookie": f"pantrix_token={console.token}"}, 200, False),
+            ("the token, then a path that is not there", f"/nothing?token={console.token}", {},
+             404, False),
+        ]
+        for what, path, headers, status, sets_cookie in steps:
+            with self.subTest(what):
+                try:
+                    connection.request("GET", path, headers={"Host": console.host, **headers})
+                    response = connection.getresponse()
+                except (ConnectionError, http.client.RemoteDisconnected):
+                    # A console may close the connection after a refusal: the next request
+                    # comes on a new one, as a browser's would.
+                    connection.close()
+                    connection.request("GET", path, headers={"Host": console.host, **headers})
+                    response = connection.getresponse()
+                response.read()
+                self.assertEqual(response.status, status)
+                self.assertEqual("Set-Cookie" in response.headers, sets_cookie,
+                                 dict(response.headers))
+        connection.close()
 
     def test_refused_requests_do_nothing_and_the_page_s_own_action_goes_to_the_plug_in(self):
         console = self.console
@@ -297,6 +340,101 @@ class QuitTest(unittest.TestCase):
 # the kernel has none, a bridge without ports or a pair of links with both ends inside), and a
 # default route over it, so that the console can tell which address is this machine's. Nothing
 # leaves the namespace.
+class KeptAddressTest(unittest.TestCase):
+    """The page's address is the same from run to run: its token is kept in the settings folder
+    (XDG_CONFIG_HOME here); --new-token makes a new one, and the old address is then refused with
+    an answer that says so. Under the address, its QR code, as a terminal shows it."""
+
+    def test_the_token_is_kept_and_renewed_and_the_old_one_is_refused_saying_why(self):
+        config = tempfile.mkdtemp(prefix="pantrix-web-config-")
+        self.addCleanup(shutil.rmtree, config, ignore_errors=True)
+        tokens = []
+        for extra in ((), (), ("--new-token",), ()):
+            console = Console(config=config, extra=extra)
+            tokens.append(console.token)
+            if extra:
+                console.wait_for(r"\] A new token for the web page \(--new-token\), kept in "
+                                 + re.escape(os.path.join(config, "pantrix", "web-token")) +
+                                 ": the page's old address and its bookmarks no longer work\.$")
+                for old in (f"/?token={tokens[0]}", "/"):
+                    status, headers, body = console.request("GET", old, cookie=False)
+                    self.assertEqual(status, 403)
+                    self.assertNotIn("Set-Cookie", headers)
+                    self.assertIn("a console started with --new-token has a new address; the old "
+                                  "one no longer works", body)
+            self.assertEqual(console.request("GET", "/", cookie=False, token_in_query=True)[0],
+                             200)
+            self.assertEqual(console.close(), 0, console.output.lines)
+        self.assertEqual(tokens[1], tokens[0])
+        self.assertNotEqual(tokens[2], tokens[0])
+        self.assertEqual(tokens[3], tokens[2])
+        with open(os.path.join(config, "pantrix", "web-token")) as kept:
+            self.assertEqual(kept.read(), tokens[3] + "\n")
+        self.assertEqual(os.stat(os.path.join(config, "pantrix", "web-token")).st_mode & 0o777,
+                         0o600)
+
+    def test_a_camera_reads_the_printed_address_from_the_terminal_dark_or_light(self):
+        # (what, how the console runs, the terminal themes the code is read on)
+        cases = [
+            ("colours, on a terminal", "terminal", (qr_image.DARK_THEME, qr_image.LIGHT_THEME)),
+            ("no colours, into a pipe", "pipe", (qr_image.DARK_THEME,)),
+            ("--web-lan", "lan pipe", (qr_image.DARK_THEME,)),
+        ]
+        for what, how, themes in cases:
+            with self.subTest(what):
+                lines = console_lines("terminal" in how, ["--web-lan"] if "lan" in how else [])
+                address = next(line for line in lines if line.startswith("http://"))
+                code = qr_image.code_lines(lines, address)
+                self.assertGreater(len(code), 10, lines)
+                self.assertEqual(all(line.startswith("\x1b[30;107m") for line in code),
+                                 "terminal" in how, code)
+                for theme in themes:
+                    self.assertEqual(qr_image.decode(qr_image.render(code, theme)), [address],
+                                     theme)
+        lines = console_lines(False, ["--no-qr"])
+        address = next(line for line in lines if line.startswith("http://"))
+        self.assertEqual(qr_image.code_lines(lines, address), [])
+
+
+def console_lines(terminal, extra):
+    """What a console with its page prints before it ends at the end of its input, on a terminal
+    of its own or into a pipe."""
+    config = tempfile.mkdtemp(prefix="pantrix-web-config-")
+    try:
+        command = [EXE, "--port", "0", "--control-port", "0", "--web", "0"] + extra
+        env = dict(os.environ, XDG_CONFIG_HOME=config)
+        env.pop("NO_COLOR", None)
+        if not terminal:
+            done = subprocess.run(command, input="", capture_output=True, text=True, env=env,
+                                  timeout=PATIENCE)
+            return done.stdout.splitlines()
+        controller, terminal_end = pty.openpty()
+        process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=terminal_end,
+                                   stderr=terminal_end, env=env)
+        os.close(terminal_end)
+        output = b""
+        deadline = time.monotonic() + PATIENCE
+        # Once the code is out and the console waits for the plug-in, the input ends.
+        while time.monotonic() < deadline and not re.search(rb"http://\S+\r\n(?:.*\r\n){5}",
+                                                           output):
+            if select.select([controller], [], [], 0.5)[0]:
+                output += os.read(controller, 65536)
+        process.stdin.close()
+        while True:
+            try:
+                chunk = os.read(controller, 65536)
+            except OSError:
+                break  # the console has gone
+            if not chunk:
+                break
+            output += chunk
+        process.wait(PATIENCE)
+        os.close(controller)
+        return output.decode().split("\r\n")
+    finally:
+        shutil.rmtree(config, ignore_errors=True)
+
+
 OWN_ADDRESS = "10.200.0.1"
 OWN_NETWORK = "PANTRIX_WEB_TEST_OWN_NETWORK"
 LINKS = (["type", "dummy"], ["type", "bridge"], ["type", "veth", "peer", "name", "d1"])

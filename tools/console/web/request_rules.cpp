@@ -97,15 +97,20 @@ RequestVerdict CheckRequest(const RequestFacts& request, const RequestRules& rul
     const std::string_view fromQuery = ValueOf(query, "token", '&');
     const bool byQuery = SameToken(fromQuery, rules.token);
     if (!byQuery && !SameToken(ValueOf(request.cookie, kTokenCookie, ';'), rules.token)) {
-        return Refused(403, "no valid token: open the address the console printed");
+        return Refused(403,
+                       "no valid token: open the address the console printed, or scan its code "
+                       "(a console started with --new-token has a new address; the old one no "
+                       "longer works)");
     }
     RequestVerdict verdict;
     verdict.tokenInQuery = byQuery;
-    if (path == "/" || path == "/events") {
+    if (path == "/" || path == "/events" || path == "/phone") {
         if (request.method != "GET") {
             return Refused(405, "only GET here");
         }
-        verdict.route = path == "/" ? Route::Page : Route::Events;
+        verdict.route = path == "/"         ? Route::Page
+                        : path == "/events" ? Route::Events
+                                            : Route::Phone;
     } else if (path == "/action") {
         if (request.method != "POST") {
             return Refused(405, "actions are POST only");

@@ -28,7 +28,7 @@ struct RequestRules {
     std::string token;
 };
 
-enum class Route { Page, Events, Action };
+enum class Route { Page, Events, Action, Phone };
 
 struct RequestVerdict {
     int status = 200;  // 200 when served; else the refusal's status

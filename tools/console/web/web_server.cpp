@@ -18,6 +18,7 @@
 #include <boost/beast/http.hpp>
 
 #include "base/run_of_events.h"
+#include "web/address_code.h"
 #include "web/page.h"
 #include "web/request_rules.h"
 
@@ -37,6 +38,8 @@ constexpr auto kWriteLimit = std::chrono::seconds(10);
 constexpr auto kPingEvery = std::chrono::seconds(15);
 constexpr std::size_t kHeaderLimit = 8192;
 constexpr int kStreamBuffer = 64 * 1024;
+// Printed in the address when this computer's network address cannot be found.
+constexpr std::string_view kUnknownAddress = "THIS-COMPUTERS-ADDRESS";
 
 constexpr std::string_view kPolicy =
     "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
@@ -88,6 +91,8 @@ struct WebServer::Impl {
     std::uint64_t nextAction = 0;
     RunOfEvents turnedAway{std::chrono::seconds(10)};
     std::string listenAddress;
+    std::string address;            // the printed one, token included
+    std::vector<std::string> code;  // its QR code
     bool stopping = false;
     // Before everything that holds a socket or a timer of it, and after what its sessions use:
     // members go in reverse order, so the sockets close while their context still stands, and a
@@ -122,6 +127,7 @@ class Session : public std::enable_shared_from_this<Session> {
     void Close();
 
   private:
+    std::string PhoneJson() const;
     void OnRead(beast::error_code error);
     void Serve(const RequestVerdict& verdict);
     void StartStream();
@@ -165,6 +171,7 @@ void Session::OnRead(beast::error_code error) {
         return;
     }
     const auto& request = parser_->get();
+    setCookie_ = false;  // only for the answer to a request that brought the token
     version_ = request.version();
     keepAlive_ = request.keep_alive();
     const auto header = [&request](http::field field) {
@@ -207,6 +214,9 @@ void Session::Serve(const RequestVerdict& verdict) {
             }
             StartStream();
             return;
+        case Route::Phone:
+            Respond(http::status::ok, PhoneJson(), "application/json");
+            return;
         case Route::Action:
             break;
     }
@@ -241,6 +251,16 @@ void Session::Serve(const RequestVerdict& verdict) {
     });
 }
 
+// What the page shows under "Open on your phone": the address that reaches this computer from
+// the network, and its code. Without --web-lan a phone cannot reach the page, so no code.
+std::string Session::PhoneJson() const {
+    nlohmann::json phone = {{"lan", server_.options.lan}, {"address", server_.address}};
+    phone["code"] = server_.options.lan && server_.listenAddress != kUnknownAddress
+                        ? nlohmann::json(server_.code)
+                        : nlohmann::json::array();
+    return phone.dump();
+}
+
 void Session::Respond(http::status status, std::string body, std::string_view type) {
     auto response = std::make_shared<http::response<http::string_body>>(status, version_);
     response->set(http::field::content_type, type);
@@ -250,9 +270,11 @@ void Session::Respond(http::status status, std::string body, std::string_view ty
     response->set("X-Frame-Options", "DENY");
     response->set("Referrer-Policy", "no-referrer");
     if (setCookie_) {
-        response->set(http::field::set_cookie, std::string(kTokenCookie) + "=" +
-                                                   server_.rules.token +
-                                                   "; Path=/; HttpOnly; SameSite=Strict");
+        // Kept for long: the page takes the token out of its address once it has the cookie,
+        // so a bookmark made then works through the cookie alone.
+        response->set(http::field::set_cookie,
+                      std::string(kTokenCookie) + "=" + server_.rules.token +
+                          "; Path=/; Max-Age=34560000; HttpOnly; SameSite=Strict");
     }
     response->body() = std::move(body);
     response->keep_alive(keepAlive_);
@@ -434,7 +456,7 @@ void WebServer::Impl::Ping() {
 
 WebServer::WebServer(const WebOptions& options) : impl_(std::make_unique<Impl>(options)) {
     impl_->rules.lan = options.lan;
-    impl_->rules.token = NewToken();
+    impl_->rules.token = options.token.empty() ? NewToken() : options.token;
 }
 
 WebServer::~WebServer() {
@@ -449,6 +471,14 @@ std::string WebServer::Listen() {
                                  impl.options.port);
     beast::error_code error;
     impl.acceptor.open(endpoint.protocol(), error);
+#if !defined(_WIN32)
+    // The address stays the same from run to run, so a restarted console must take its port
+    // while the pages' old connections linger in TIME_WAIT, as Listen in base/connections.cpp
+    // does for the other ports (on Windows the option would let a second console steal it).
+    if (!error) {
+        impl.acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+    }
+#endif
     if (!error) {
         impl.acceptor.bind(endpoint, error);
     }
@@ -479,8 +509,11 @@ std::string WebServer::Listen() {
         const auto local = error ? net::ip::udp::endpoint() : probe.local_endpoint(error);
         impl.listenAddress = !error && !local.address().is_unspecified()
                                  ? local.address().to_string()
-                                 : "THIS-COMPUTERS-ADDRESS";
+                                 : std::string(kUnknownAddress);
     }
+    impl.address = "http://" + impl.listenAddress + ":" + std::to_string(impl.rules.port) +
+                   "/?token=" + impl.rules.token;
+    impl.code = QrRows(impl.address);
     return {};
 }
 
@@ -496,9 +529,12 @@ std::vector<std::string> WebServer::AddressLines() const {
             "The web page (this computer only; open the address below, keep it to "
             "yourself):");
     }
-    lines.push_back("http://" + impl.listenAddress + ":" + std::to_string(impl.rules.port) +
-                    "/?token=" + impl.rules.token);
+    lines.push_back(impl.address);
     return lines;
+}
+
+std::vector<std::string> WebServer::AddressCode() const {
+    return impl_->code;
 }
 
 void WebServer::Serve(ConsoleDoor door) {

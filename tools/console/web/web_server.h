@@ -19,6 +19,7 @@ struct WebOptions {
     bool lan = false;            // listen on every interface, for a phone on the same network
     std::size_t pages = 8;       // open push streams at most
     std::size_t connections = 32;
+    std::string token;  // the page's token; a new one when empty
 };
 
 /// The commands the page may give; anything else is refused before the console sees it.
@@ -35,6 +36,8 @@ class WebServer {
     std::string Listen();
     /// The lines the console prints: the address with the token on a line of its own.
     std::vector<std::string> AddressLines() const;
+    /// The address's QR code, a row of modules per string ('1' dark); see QrRows.
+    std::vector<std::string> AddressCode() const;
     /// Starts serving on a thread of its own.
     void Serve(ConsoleDoor door);
     /// From the console's thread: each report and the link's state.
