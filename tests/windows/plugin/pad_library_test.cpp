@@ -72,6 +72,7 @@ TEST(PadLibrary, TheGamesLibraryIsTakenAndRead) {
         }
         return strokes;
     };
+    setPad(1, TRUE, 0, 0, 0);
     gameReads();
     pantrix::g_settings.PadPantrix = pantrix::PadChord{pantrix::pad_button::kY, "Y"};
     pantrix::PollPad();  // finds pad 1
