@@ -270,6 +270,18 @@ class KeysTypedIntoAnotherProgram(unittest.TestCase):
         self.assertEqual(self.rounds("Back+A held elsewhere for 0.4 s, then 0.5 s in the game", 5,
                                      pad_held_into_the_game), 0)
 
+        # The pad is read once a pass: what a short press costs, as figures only.
+        def pad_press(seconds):
+            def play():
+                game.cmd(f"pad 0 {BACK_A}")
+                time.sleep(seconds)
+                game.cmd("pad 0 0")
+            return play
+
+        for seconds in (0.03, 0.06, 0.15):
+            self.rounds(f"Back+A pressed {seconds * 1000:.0f} ms in the game", 10,
+                        pad_press(seconds))
+
         # In the game the same presses act, and the game's own queue of pad presses keeps every
         # press and release: the plug-in takes none of them.
         game.cmd("pad 0 queue")
