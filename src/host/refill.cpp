@@ -98,7 +98,7 @@ RunOutcome RefillSetout(HostMemory& memory, std::int32_t setout, RefillCause cau
     if (journal.count > 0) {
         KeepForUndo(journal, at->slotRecord, setout, snapshot.name);
     }
-    Report(std::string(text::kRefilled) + std::to_string(setout) + " [" + snapshot.name + "]");
+    Report(text::kRefilled, setout, " [", snapshot.name, "]");
     return RunOutcome::Landed;
 }
 

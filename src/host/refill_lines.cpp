@@ -31,9 +31,9 @@ std::string Listed(const std::vector<std::string>& names) {
 void LogPlanLines(const RefillPlan& plan) {
     for (std::size_t k = 0; k < plan.lineCount; ++k) {
         const PlanLine& line = plan.lines[k];
-        LogLed((line.amount < 0 ? "[Pantrix] NotEnough " : "[Pantrix] NewItem ") +
-               std::to_string(static_cast<std::int32_t>(line.id)) + " c " +
-               std::to_string(static_cast<std::int32_t>(line.amount)));
+        // In parts: the line is built where a failure cannot reach the refill that keeps its undo.
+        LogLed(line.amount < 0 ? "[Pantrix] NotEnough " : "[Pantrix] NewItem ",
+               static_cast<std::int32_t>(line.id), " c ", static_cast<std::int32_t>(line.amount));
     }
 }
 

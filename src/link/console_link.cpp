@@ -51,7 +51,19 @@ bool ConnectConsoleTo(std::uint16_t port) {
 }
 
 std::string ReportWireBytes(std::string_view message) {
-    std::string wire = "console ";
+    // The stream has no separator: a report ends where the next "console " begins, so one inside
+    // a message (a setout name can hold any bytes) would split it and forge the rest as a report
+    // of its own. Its blank goes as the console shows odd bytes, "\x20".
+    constexpr std::string_view kPrefix = "console ";
+    constexpr std::string_view kEscapedBlank = "\\x20";
+    std::string wire(kPrefix);
+    wire.reserve(kPrefix.size() + message.size());
+    for (std::size_t found = message.find(kPrefix); found != std::string_view::npos;
+         found = message.find(kPrefix)) {
+        wire.append(message.substr(0, found + kPrefix.size() - 1));
+        wire.append(kEscapedBlank);
+        message.remove_prefix(found + kPrefix.size());
+    }
     wire.append(message);
     return wire;
 }
@@ -65,27 +77,36 @@ void SetReportLead(const char* lead) {
 }
 
 namespace {
-void Lead(std::string& message) {
+// A lead that cannot be added (no memory) leaves the line as it was.
+void Lead(std::string& message) noexcept {
     constexpr std::string_view kTag = "[Pantrix] ";
     if (g_reportLead != nullptr && message.starts_with(kTag)) {
-        message.insert(kTag.size(), g_reportLead);
+        try {
+            message.insert(kTag.size(), g_reportLead);
+        } catch (...) {
+        }
     }
 }
 }  // namespace
 
-void LogLed(std::string message) {
+void LogLed(std::string message) noexcept {
     Lead(message);
     LogInfo(message);
 }
 
-void Report(std::string message) {
+void Report(std::string message) noexcept {
     Lead(message);
     LogInfo(message);
-    if (g_consoleLink.connected) {
+    if (!g_consoleLink.connected) {
+        return;
+    }
+    try {
         const std::string wire = ReportWireBytes(message);
         if (!net::Send(g_consoleLink.socket, wire.data(), wire.size())) {
             g_consoleLink.broken = true;
         }
+    } catch (...) {
+        CountDroppedLine();
     }
 }
 

@@ -50,18 +50,6 @@ bool LoadPadLibrary();
 // Reads pad `index` (0 to 3); false when that pad is not connected or no library is loaded.
 bool ReadPad(std::uint32_t index, PadReading& reading);
 
-// A button press or release that the gamepad library queued, so that a press shorter than the
-// time between two reads is still seen: one button bit as in PadReading::buttons. The triggers
-// are left to the readings, whose threshold is not the library's.
-struct PadEvent {
-    std::uint16_t button = 0;
-    bool down = false;
-};
-
-// The oldest queued button event of pad `index`; false when none is queued, the pad is not
-// connected or the library keeps no queue.
-bool ReadPadEvent(std::uint32_t index, PadEvent& event);
-
 // Switches the process's console output to UTF-8; the result does not matter.
 void SetConsoleOutputUtf8();
 

@@ -25,13 +25,12 @@ constexpr auto kSearchEvery = 2000ms;
 constexpr std::uint8_t kTriggerPressed = 255 / 3;
 // How long a complete chord that is part of a larger one waits for the larger one to complete.
 constexpr auto kLargerChordWait = 150ms;
-// Events taken per pass at most; the library's queue is short, this only bounds a pass.
-constexpr int kEventsPerPass = 64;
 
 // A complete chord that a larger one may still take over.
 struct Waiting {
     std::uint32_t chord = 0;
     os::Clock::time_point since{};
+    bool forGame = true;  // the game was in front when it became complete
 };
 
 struct PadState {
@@ -80,8 +79,9 @@ bool Complete(std::uint32_t chord, std::uint32_t buttons) {
     return (buttons & chord) == chord;
 }
 
-void Act(PadAction action, const PadSetout* setout) {
-    if (!PressIsForGame()) {
+// A chord acts only if the game is in front now and was when the chord became complete.
+void Act(PadAction action, const PadSetout* setout, bool began = true) {
+    if (!began || !PressIsForGame()) {
         return;
     }
     switch (action) {
@@ -111,26 +111,26 @@ bool HasLarger(std::uint32_t chord, std::uint32_t buttons) {
     return found;
 }
 
-// The chord set with these buttons does what it is set for.
-void FireChord(std::uint32_t chord) {
+// The waiting chord set with these buttons does what it is set for.
+void FireChord(const Waiting& waiting) {
     bool fired = false;
     ForEachChord([&](std::uint32_t buttons, PadAction action, const PadSetout* setout) {
-        if (!fired && buttons == chord) {
+        if (!fired && buttons == waiting.chord) {
             fired = true;
-            Act(action, setout);
+            Act(action, setout, waiting.forGame);
         }
     });
 }
 
 void Wait(std::uint32_t chord, os::Clock::time_point now) {
     if (g_pad.waitingCount == g_pad.waiting.size()) {
-        FireChord(g_pad.waiting[0].chord);  // the oldest has waited long enough
+        FireChord(g_pad.waiting[0]);  // the oldest has waited long enough
         for (std::size_t k = 1; k < g_pad.waitingCount; ++k) {
             g_pad.waiting[k - 1] = g_pad.waiting[k];
         }
         --g_pad.waitingCount;
     }
-    g_pad.waiting[g_pad.waitingCount++] = Waiting{chord, now};
+    g_pad.waiting[g_pad.waitingCount++] = Waiting{chord, now, PressIsForGame()};
 }
 
 // Keeps the waiting chords for which `keep` is true, in order; `keep` may fire a chord.
@@ -158,7 +158,7 @@ void Step(std::uint32_t before, std::uint32_t after, os::Clock::time_point now) 
             return false;
         }
         if (!Complete(waiting.chord, after)) {
-            FireChord(waiting.chord);
+            FireChord(waiting);
             return false;
         }
         return true;
@@ -181,20 +181,13 @@ void FireOverdue(os::Clock::time_point now) {
         if (now - waiting.since < kLargerChordWait) {
             return true;
         }
-        FireChord(waiting.chord);
+        FireChord(waiting);
         return false;
     });
 }
 
 void Forget() {
     g_pad.waitingCount = 0;
-}
-
-// Events queued before the pad was found are presses of long ago.
-void DropQueuedEvents(std::uint32_t pad) {
-    os::PadEvent event;
-    for (int k = 0; k < kEventsPerPass && os::ReadPadEvent(pad, event); ++k) {
-    }
 }
 
 // The first connected pad, its buttons taken as they are: a chord held while the pad connects
@@ -210,7 +203,6 @@ void Search() {
         if (os::ReadPad(index, reading)) {
             g_pad.pad = static_cast<std::int32_t>(index);
             g_pad.buttons = Buttons(reading);
-            DropQueuedEvents(index);
             LogInfo("[Pantrix] [Pad] using gamepad ", static_cast<std::int32_t>(index));
             return;
         }
@@ -238,14 +230,9 @@ void PollPad() {
     }
     const auto pad = static_cast<std::uint32_t>(g_pad.pad);
     const auto now = os::Now();
-    // The queued presses first, so that one shorter than a pass is seen; then the reading, which
-    // the triggers count from and which speaks for a library that queues nothing.
-    os::PadEvent event;
-    for (int k = 0; k < kEventsPerPass && os::ReadPadEvent(pad, event); ++k) {
-        const std::uint32_t before = g_pad.buttons;
-        g_pad.buttons = event.down ? before | event.button : before & ~std::uint32_t{event.button};
-        Step(before, g_pad.buttons, now);
-    }
+    // The pad's state only: the library's queue of button presses is the process's own, and a
+    // press taken from it would be lost to the game's own menus. A press that begins and ends
+    // between two passes is not seen.
     os::PadReading reading;
     if (!os::ReadPad(pad, reading)) {
         LogInfo("[Pantrix] [Pad] gamepad ", g_pad.pad, " is gone");

@@ -1,6 +1,5 @@
 #include "plugin/setout_keys.h"
 
-#include <array>
 #include <bitset>
 
 #include "config/last_setout.h"
@@ -13,10 +12,9 @@
 namespace pantrix {
 namespace {
 
-// Fixed arrays over the virtual-key codes: a pass allocates nothing.
+// Keys a chord took in this pass; a fixed array over the virtual-key codes, so a pass allocates
+// nothing.
 constexpr std::size_t kKeys = 256;
-std::array<std::uint16_t, kKeys> g_states{};
-std::bitset<kKeys> g_asked;
 std::bitset<kKeys> g_taken;
 
 // The virtual-key codes of each modifier's two keys (VK_LCONTROL, VK_RCONTROL, ...). The system
@@ -32,7 +30,7 @@ constexpr ModifierKeys kModifierKeys[] = {
     {kAlt, 0xA4, 0xA5},
 };
 
-bool IsCached(std::int32_t virtualKey) {
+bool IsKeyCode(std::int32_t virtualKey) {
     return virtualKey >= 0 && virtualKey < static_cast<std::int32_t>(kKeys);
 }
 
@@ -53,24 +51,8 @@ std::uint8_t PressedModifiers(std::uint8_t wanted) {
 
 }  // namespace
 
-void BeginKeyPass() {
-    g_asked.reset();
-    g_taken.reset();
-}
-
-std::uint16_t PassKeyState(std::int32_t virtualKey) {
-    if (!IsCached(virtualKey)) {
-        return os::KeyState(virtualKey);
-    }
-    const auto index = static_cast<std::size_t>(virtualKey);
-    if (!g_asked[index]) {
-        g_states[index] = os::KeyState(virtualKey);
-        g_asked[index] = true;
-    }
-    return g_states[index];
-}
-
 void FireSetoutKeys() {
+    g_taken.reset();
     const auto& chords = g_settings.SetoutKeys;
     std::uint8_t wanted = 0;
     for (const SetoutKey& entry : chords) {
@@ -89,7 +71,7 @@ void FireSetoutKeys() {
             continue;
         }
         g_taken[static_cast<std::size_t>(chord.key)] = true;
-        if (!PressIsForGame()) {
+        if (!KeyPressActs(chord.key)) {
             continue;
         }
         LogInfo("[Pantrix] [Keys] ", chord.text, ": change setout to ", entry.setout);
@@ -104,7 +86,7 @@ void ChangeSetout(std::int32_t setout) {
 }
 
 bool KeyTakenByChord(std::int32_t virtualKey) {
-    return IsCached(virtualKey) && g_taken[static_cast<std::size_t>(virtualKey)];
+    return IsKeyCode(virtualKey) && g_taken[static_cast<std::size_t>(virtualKey)];
 }
 
 }  // namespace pantrix

@@ -3,21 +3,18 @@
 
 #include <cstdint>
 
+#include "plugin/key_focus.h"
+
 namespace pantrix {
 
-// Starts a pass: every key is asked for again.
-void BeginKeyPass();
-
-// The key's 16-bit state, asked of the system once per pass: the "pressed since the last query"
-// bit that the first query takes is then seen by every check of the pass.
-std::uint16_t PassKeyState(std::int32_t virtualKey);
-
 // Fires the SetoutKeys chords whose key and modifiers are pressed: for each key only the one with
-// the most modifiers, so that Ctrl+Shift+F1 does not also fire Ctrl+F1. A key counts as the
-// plain hotkeys do; a modifier when either of its keys is down or was pressed since the last pass
-// (the two keys of each modifier that a chord uses, and every chord key, are asked in every pass,
-// so a key pressed before its modifiers never fires the chord later). Each fired chord logs
-// "[Pantrix] [Keys] <chord>: change setout to <n>", makes n current, saves it and refills.
+// the most modifiers, so that Ctrl+Shift+F1 does not also fire Ctrl+F1. A modifier counts when
+// either of its keys is down or was pressed since the last pass (the two keys of each modifier
+// that a chord uses, and every chord key, are asked in every pass, so a key pressed before its
+// modifiers never fires the chord later); the chord's key acts only as KeyPressActs lets it, the
+// modifiers only qualify it. Each fired chord logs "[Pantrix] [Keys] <chord>: change setout to
+// <n>", makes n current, saves it and refills. Called once a pass, chords or none: what
+// KeyTakenByChord answers starts afresh here.
 void FireSetoutKeys();
 
 // True when a chord of this key fired in the pass: the plain hotkey of that key then stays quiet.

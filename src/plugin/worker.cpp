@@ -100,14 +100,12 @@ void WorkerPass() {
     Guarded("Taking back the last refill", ContinueTakeBackInPlay);
     ServeCommand();
     BeginKeyPass();
-    BeginFocusPass();
-    if (!g_settings.SetoutKeys.empty()) {
-        Guarded("Setout keys", FireSetoutKeys);
-    }
+    // Without chords it asks for no key; it always starts the pass's chords afresh.
+    Guarded("Setout keys", FireSetoutKeys);
     // A key that a chord took this pass fires only as that chord; the window in front is asked
-    // only about a key that reads pressed.
+    // only about a key that reads pressed, and for each such press.
     const auto plainKey = [](std::int32_t key) {
-        return !KeyTakenByChord(key) && PassKeyState(key) != 0 && PressIsForGame();
+        return !KeyTakenByChord(key) && KeyPressActs(key);
     };
     Guarded("Default key", [&] {
         if (plainKey(g_settings.KeyPantrixDefault)) {

@@ -1,10 +1,15 @@
 """One game without a console program: the start-up lines and their spacing, both hotkeys, a held
 key, both keys in one press, the default key on the default setout, and the last setout file read
-back after a restart. Two host starts (about two and a half minutes)."""
+back after a restart. Two host starts (about two and a half minutes). Then keys and a pad chord
+pressed with another program's window in front, on a desktop of the game's own, and the game
+brought back at several moments: what acts, counted over rounds (one host start, about three
+minutes); the figures go to focus-figures.txt in the build folder."""
 
+import os
 import socket
 import time
 import unittest
+from pathlib import Path
 
 from live_steps import (CREATE_SOCKET, END, FIRST_READY, HOME, LOADING, NO_LAST_SETOUT,
                         NOT_CONNECTED, READY, form, id_counts, last_setout_line, padded,
@@ -159,6 +164,138 @@ class HotkeysWithoutConsole(unittest.TestCase):
 
         self.assertEqual({line.level for line in plugin_lines(game)}, {1})
         self.assertEqual(game.quit(), 0)
+
+
+UNDO_KEY = 0x08
+TRAPS = form(2, "Traps")
+BACK_A = 0x1020
+
+
+def is_undo_line(text):
+    return text.startswith(("[Pantrix] Undo", "[Pantrix] Nothing to undo"))
+
+
+class KeysTypedIntoAnotherProgram(unittest.TestCase):
+    """Setout 2 current, the undo key Backspace and the pad chord Back+A for setout 2; the game on
+    a desktop of its own, so that moving the window in front touches no other game."""
+
+    def setUp(self):
+        self.game = Game(console=False, own_desktop=True, pad_library=True,
+                         files={"Pantrix-config.json":
+                                '{"NoStock": true, "KeyPantrixUndo": 8, "PadSetouts": '
+                                '{"Back+A": 2}}',
+                                "PantrixLastSet.log": "2"})
+        self.addCleanup(self.game.close)
+        self.figures = []
+
+    def tearDown(self):
+        out = Path(os.environ.get("PANTRIX_E2E_OUT", "."))
+        (out / "focus-figures.txt").write_text("".join(f"{line}\n" for line in self.figures))
+        print("\n".join(self.figures))
+
+    def rounds(self, name, count, play, acts=lambda text: is_undo_line(text) or
+               text.startswith("[Pantrix] Pantrix form Set")):
+        """Plays `count` rounds, each from the game in front and nothing held; returns in how many
+        a line that `acts` picks was written, and notes the figure."""
+        game = self.game
+        acting = 0
+        for _ in range(count):
+            self.assertEqual(game.front("game"), "game")
+            time.sleep(0.3)
+            mark = len(game.log_texts())
+            play()
+            time.sleep(0.6)  # six passes
+            acting += any(acts(text) for text in game.log_texts()[mark:])
+        self.figures.append(f"{name}: acted in {acting} of {count} rounds")
+        return acting
+
+    def test_a_press_acts_only_if_it_began_with_the_game_in_front(self):
+        game = self.game
+        game.cmd("pad 0 0")
+        game.wait_for_log("[Pantrix] [Pad] using gamepad 0", timeout=FIRST_READY)
+        self.assertEqual(game.front("game"), "game")
+        mark = len(game.log_texts())
+        game.cmd(f"key tap {END}")
+        self.assertEqual(wait_for_reports(game, mark, 1), [TRAPS])
+
+        def undo_during_a_refill():
+            # Home held refills every other 100 ms; the other program comes in front meanwhile
+            # and Backspace is typed there, often while a refill of Home's runs.
+            game.cmd(f"key down {HOME}")
+            time.sleep(0.45)
+            game.front("other")
+            game.cmd(f"key tap {UNDO_KEY}")
+            game.cmd(f"key up {HOME}")
+
+        self.assertEqual(self.rounds("Backspace typed elsewhere during a refill of Home's", 10,
+                                     undo_during_a_refill, acts=is_undo_line), 0)
+
+        def held_into_the_game(before_front):
+            def play():
+                game.front("other")
+                game.cmd(f"key down {END}")
+                time.sleep(before_front)
+                game.front("game")
+                time.sleep(0.5)
+                game.cmd(f"key up {END}")
+            return play
+
+        self.assertEqual(self.rounds("End held elsewhere for 0.4 s, then 0.5 s in the game", 5,
+                                     held_into_the_game(0.4)), 0)
+        self.rounds("End held elsewhere, the game in front at once, then 0.5 s", 5,
+                    held_into_the_game(0))
+
+        def tapped_then_game(gap):
+            def play():
+                game.front("other")
+                game.cmd(f"key tap {END}")
+                time.sleep(gap)
+                game.front("game")
+            return play
+
+        for gap in (0, 0.03, 0.09):
+            self.rounds(f"End tapped elsewhere, the game in front {gap * 1000:.0f} ms later", 10,
+                        tapped_then_game(gap))
+        self.assertEqual(self.rounds("End tapped elsewhere, the game in front 300 ms later", 10,
+                                     tapped_then_game(0.3)), 0)
+
+        def pad_held_into_the_game():
+            game.front("other")
+            game.cmd(f"pad 0 {BACK_A}")
+            time.sleep(0.4)
+            game.front("game")
+            time.sleep(0.5)
+            game.cmd("pad 0 0")
+
+        self.assertEqual(self.rounds("Back+A held elsewhere for 0.4 s, then 0.5 s in the game", 5,
+                                     pad_held_into_the_game), 0)
+
+        # The pad is read once a pass: what a short press costs, as figures only.
+        def pad_press(seconds):
+            def play():
+                game.cmd(f"pad 0 {BACK_A}")
+                time.sleep(seconds)
+                game.cmd("pad 0 0")
+            return play
+
+        for seconds in (0.03, 0.06, 0.15):
+            self.rounds(f"Back+A pressed {seconds * 1000:.0f} ms in the game", 10,
+                        pad_press(seconds))
+
+        # In the game the same presses act, and the game's own queue of pad presses keeps every
+        # press and release: the plug-in takes none of them.
+        game.cmd("pad 0 queue")
+        mark = len(game.log_texts())
+        game.cmd(f"pad 0 {BACK_A}")
+        wait_for_reports(game, mark, 1)
+        game.cmd("pad 0 0")
+        presses = game.cmd("pad 0 queue")["presses"]
+        self.assertEqual(presses, [[0x5815, True], [0x5800, True], [0x5815, False],
+                                   [0x5800, False]])
+        mark = len(game.log_texts())
+        game.cmd(f"key down {END}")
+        wait_for_reports(game, mark, 1)
+        game.cmd(f"key up {END}")
 
 
 if __name__ == "__main__":

@@ -2,10 +2,12 @@
 
 #include <cstring>
 #include <mutex>
+#include <new>
 
 namespace {
 
 char g_version[64] = "410918";
+bool g_failLines = false;
 
 std::mutex& LinesMutex() {
     static std::mutex mutex;
@@ -24,7 +26,11 @@ namespace loader {
 const char* const GameVersion = g_version;
 LogLevel MinLogLevel = Debug;
 
-LOG::LOG(LogLevel lineLevel) : level(lineLevel) {}
+LOG::LOG(LogLevel lineLevel) : level(lineLevel) {
+    if (g_failLines) {
+        throw std::bad_alloc();
+    }
+}
 
 LOG::~LOG() {
     std::string text = s.str();
@@ -65,7 +71,12 @@ void SetMinLogLevel(loader::LogLevel level) {
     loader::MinLogLevel = level;
 }
 
+void FailLines(bool fail) {
+    g_failLines = fail;
+}
+
 void Reset() {
+    g_failLines = false;
     SetGameVersion("410918");
     SetMinLogLevel(loader::Debug);
     ClearLines();

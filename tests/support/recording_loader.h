@@ -23,7 +23,10 @@ void ClearLines();
 void SetGameVersion(const char* version);
 void SetMinLogLevel(loader::LogLevel level);
 
-// Restores version "410918", threshold 0 and an empty log.
+// While on, building a line throws, as a loader out of memory would.
+void FailLines(bool fail);
+
+// Restores version "410918", threshold 0, lines that do not fail and an empty log.
 void Reset();
 
 }  // namespace testing_loader

@@ -20,7 +20,6 @@ struct State {
     bool padLibrary = true;
     bool padLibraryLoaded = false;
     std::map<std::uint32_t, pantrix::os::PadReading> pads;
-    std::map<std::uint32_t, std::deque<pantrix::os::PadEvent>> padEvents;
     bool anotherProgramInFront = false;
 };
 
@@ -68,18 +67,7 @@ void SetPadLibrary(bool found) {
 void SetPad(std::uint32_t index, std::optional<pantrix::os::PadReading> reading) {
     if (!reading) {
         S().pads.erase(index);
-        S().padEvents.erase(index);
         return;
-    }
-    const auto was = S().pads.find(index);
-    if (was != S().pads.end()) {
-        // As the library queues them: each button that changed, lowest bit first.
-        const std::uint16_t before = was->second.buttons;
-        for (std::uint16_t bit = 1; bit != 0; bit = static_cast<std::uint16_t>(bit << 1)) {
-            if (((before ^ reading->buttons) & bit) != 0) {
-                S().padEvents[index].push_back({bit, (reading->buttons & bit) != 0});
-            }
-        }
     }
     S().pads[index] = *reading;
 }
@@ -176,17 +164,6 @@ bool ReadPad(std::uint32_t index, PadReading& reading) {
         return false;
     }
     reading = pad->second;
-    return true;
-}
-
-bool ReadPadEvent(std::uint32_t index, PadEvent& event) {
-    ++S().calls.padEvents;
-    auto& queue = S().padEvents[index];
-    if (!S().padLibrary || !S().pads.contains(index) || queue.empty()) {
-        return false;
-    }
-    event = queue.front();
-    queue.pop_front();
     return true;
 }
 

@@ -30,8 +30,7 @@ void SetKeyState(std::int32_t virtualKey, std::uint16_t state);
 void QueueKeyStates(std::int32_t virtualKey, std::vector<std::uint16_t> states);
 
 // The gamepad library: whether LoadPadLibrary finds one (it does after Reset), and what each pad
-// answers; a pad never set, or set to nothing, is not connected. Each button that a new state of
-// a connected pad changes is queued as an event for ReadPadEvent, as the library queues them.
+// answers; a pad never set, or set to nothing, is not connected.
 void SetPadLibrary(bool found);
 void SetPad(std::uint32_t index, std::optional<pantrix::os::PadReading> reading);
 
@@ -61,7 +60,6 @@ struct CallCounts {
     int key = 0;
     int net = 0;
     int pad = 0;         // pad reads
-    int padEvents = 0;   // asks for a queued pad event
     int padLibrary = 0;  // loads of the pad library
     int foreground = 0;  // looks at the window in front
     int cue = 0;         // sounds played

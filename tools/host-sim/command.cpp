@@ -348,7 +348,7 @@ Parsed ParseCommand(std::string_view line) {
     }
     if (verb == "pad") {
         const char* usage =
-            "usage: pad <0-3> off|<buttons> [<left trigger> <right trigger>], "
+            "usage: pad <0-3> off|queue|<buttons> [<left trigger> <right trigger>], "
             "or pad reads";
         if (count == 2 && words[1] == "reads") {
             return Ok(PadReads{});
@@ -359,6 +359,9 @@ Parsed ParseCommand(std::string_view line) {
         }
         if (words[2] == "off") {
             return count == 3 ? Ok(SetPad{*index, false, 0, 0, 0}) : Fail(usage);
+        }
+        if (words[2] == "queue") {
+            return count == 3 ? Ok(PadQueue{*index}) : Fail(usage);
         }
         const auto buttons = Number<std::uint16_t>(words[2]);
         const auto left = count == 5 ? Number<std::uint8_t>(words[3]) : std::uint8_t{0};

@@ -91,6 +91,10 @@ struct SetPad {
 };
 // How often the stand-in gamepad library was read.
 struct PadReads {};
+// The game reads pad `index`'s queued presses from the stand-in library, as a game's menu does.
+struct PadQueue {
+    std::uint32_t index = 0;
+};
 
 // What to break on purpose, and how. Links are nulled (or put back with Repair); regions are freed,
 // decommitted or re-protected.
@@ -138,7 +142,7 @@ struct Foreground {
 using Command =
     std::variant<Ping, State, Stats, Quit, SetSlot, SetPlayer, SetStage, SetPosition, SetSetoutName,
                  SetSetoutItems, SetSetoutTail, SetCarried, SetStorage, Read, Key, Break, Flip,
-                 GameWrites, CodePage, SetPad, PadReads, Foreground>;
+                 GameWrites, CodePage, SetPad, PadReads, PadQueue, Foreground>;
 
 // The host's sizes, from the one memory map.
 inline constexpr std::size_t kCarriedEntries = pantrix::host_map::kCarriedCount;

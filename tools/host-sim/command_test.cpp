@@ -69,6 +69,7 @@ TEST(HostSimCommands, SimpleCommandsAndTheirArguments) {
     EXPECT_EQ(As<SetPad>(ParseCommand("pad 0 0")).rightTrigger, 0);
     EXPECT_FALSE(As<SetPad>(ParseCommand("pad 1 off")).connected);
     EXPECT_TRUE(std::holds_alternative<PadReads>(*ParseCommand("pad reads").command));
+    EXPECT_EQ(As<PadQueue>(ParseCommand("pad 2 queue")).index, 2u);
 }
 
 TEST(HostSimCommands, SetoutNameKeepsItsBlanksAndMayBeEmptyOrFull) {
@@ -132,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"game-writes"}, BadLine{"game-writes 1001"}, BadLine{"game-writes -1"},
         BadLine{"game-writes stop now"}, BadLine{"read record 3"}, BadLine{"pad 4 0"},
         BadLine{"pad 0"}, BadLine{"pad 0 0x10000"}, BadLine{"pad 0 0 256 0"}, BadLine{"pad 0 0 1"},
-        BadLine{"pad 0 off 0 0"}, BadLine{"pad reads now"}, BadLine{"pad 0 A"}));
+        BadLine{"pad 0 off 0 0"}, BadLine{"pad reads now"}, BadLine{"pad 0 A"},
+        BadLine{"pad 0 queue 1"}, BadLine{"pad 4 queue"}));
 
 TEST(HostSimCommands, StorageTakesAll400EntriesAndNoMore) {
     std::string line = "storage";

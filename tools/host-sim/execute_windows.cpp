@@ -100,6 +100,8 @@ std::string Execute(const Command& command, bool& quit) {
                 return SetStandInPad(c);
             } else if constexpr (std::is_same_v<C, PadReads>) {
                 return StandInPadReads();
+            } else if constexpr (std::is_same_v<C, PadQueue>) {
+                return ReadPadQueue(c);
             } else if constexpr (std::is_same_v<C, Break>) {
                 return BreakTarget(c);
             } else if constexpr (std::is_same_v<C, Read>) {

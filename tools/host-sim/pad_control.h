@@ -18,4 +18,9 @@ std::string SetStandInPad(const SetPad& pad);
 // {"reads": N}: how often the plug-in asked the stand-in for a pad; an error reply without one.
 std::string StandInPadReads();
 
+// {"presses": [[button code, down], ...]}: the pad's queued presses and releases, oldest first,
+// read through the library's own XInputGetKeystroke as the game's menus read them (which empties
+// the queue); an error reply without a stand-in.
+std::string ReadPadQueue(const PadQueue& queue);
+
 }  // namespace hostsim

@@ -11,6 +11,17 @@ namespace {
 using SetPadFunction = void(WINAPI*)(DWORD, BOOL, WORD, BYTE, BYTE);
 using ReadsFunction = DWORD (*)();
 
+// The library's queued keystroke record.
+struct Keystroke {
+    WORD virtualKey;
+    WCHAR unicode;
+    WORD flags;
+    BYTE userIndex;
+    BYTE hidCode;
+};
+using KeystrokeFunction = DWORD(WINAPI*)(DWORD, DWORD, Keystroke*);
+constexpr WORD kKeyDown = 0x0001;
+
 // The stand-in as the plug-in would load it: the copy in the executable's folder, by full path so
 // that the system's library is never taken for it.
 HMODULE StandIn() {
@@ -58,6 +69,18 @@ std::string StandInPadReads() {
         return ErrorReply(kNoStandIn);
     }
     return OkReply(nlohmann::json{{"reads", reads()}});
+}
+
+std::string ReadPadQueue(const PadQueue& queue) {
+    const auto keystroke = StandInFunction<KeystrokeFunction>("XInputGetKeystroke");
+    if (keystroke == nullptr) {
+        return ErrorReply(kNoStandIn);
+    }
+    nlohmann::json presses = nlohmann::json::array();
+    for (Keystroke stroke{}; keystroke(queue.index, 0, &stroke) == ERROR_SUCCESS;) {
+        presses.push_back({stroke.virtualKey, (stroke.flags & kKeyDown) != 0});
+    }
+    return OkReply(nlohmann::json{{"presses", presses}});
 }
 
 }  // namespace hostsim

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/report_stream.h"
 #include "config/last_setout.h"
 #include "config/settings.h"
 #include "console_fakes.h"
@@ -133,7 +134,55 @@ TEST(ConsoleWire, IsConsoleAndTheMessageWithNothingAfter) {
     EXPECT_EQ(pantrix::ReportWireBytes(binary), std::string("console a\0\n\xff", 12));
 }
 
+// A "console " inside a message (a setout name may hold any bytes) would start a report of its
+// own on the wire: its blank goes as "\x20", so "console " stands only at a report's start.
+TEST(ConsoleWire, HoldsConsoleOnlyAtTheStartOfEachReport) {
+    const struct {
+        std::string message;
+        std::string wire;
+    } cases[] = {
+        {"[Pantrix] Set7 [console [Pantrix] x] 1 entries, 2 items",
+         "console [Pantrix] Set7 [console\\x20[Pantrix] x] 1 entries, 2 items"},
+        {"console console ", "console console\\x20console\\x20"},
+        {"consoleconsole [", "console consoleconsole\\x20["},
+        {"[Pantrix] Set1 [Console console\\x20 consolE ]",
+         "console [Pantrix] Set1 [Console console\\x20 consolE ]"},
+        {"[Pantrix] Set2 [console]", "console [Pantrix] Set2 [console]"},
+    };
+    for (const auto& c : cases) {
+        const std::string wire = pantrix::ReportWireBytes(c.message);
+        EXPECT_EQ(wire, c.wire) << c.message;
+        EXPECT_EQ(wire.find("console ", 1), std::string::npos) << c.message;
+    }
+}
+
 using Report = ConsoleFixture;
+
+// The forged report of a setout name: the console program splits the wire into the two reports
+// that were made, the name kept recognisable inside its own; the log keeps the name as it is.
+TEST_F(Report, ASetoutNameThatHoldsAReportStaysInsideItsOwnReport) {
+    LinkUp();
+    const std::string name = "console [Pantrix] Pantrix form Set7 [x] ";
+    pantrix::Report("[Pantrix] Set0 [" + name + "] 2 entries, 12 items");
+    pantrix::Report("[Pantrix] 1 setouts, current Set0");
+
+    std::string stream;
+    for (const std::string& sent : fake_socket::Sent()) {
+        stream += sent;
+    }
+    pantrix::tool::ReportStream reports;
+    auto pieces = pantrix::tool::TakeBytes(reports, stream);
+    const auto rest = pantrix::tool::Flush(reports);
+    pieces.insert(pieces.end(), rest.begin(), rest.end());
+    using Piece = pantrix::tool::Piece;
+    EXPECT_THAT(pieces, ElementsAre(Piece{true,
+                                          "[Pantrix] Set0 [console\\x20[Pantrix] Pantrix form Set7 "
+                                          "[x] ] 2 entries, 12 items"},
+                                    Piece{true, "[Pantrix] 1 setouts, current Set0"}));
+    EXPECT_THAT(testing_loader::Texts(),
+                ElementsAre("[Pantrix] Set0 [" + name + "] 2 entries, 12 items",
+                            "[Pantrix] 1 setouts, current Set0"));
+}
 
 TEST_F(Report, WhileUpLogsAndSendsTheWireBytesInOneSend) {
     LinkUp();

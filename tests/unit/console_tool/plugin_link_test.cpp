@@ -55,8 +55,10 @@ TEST_F(PlugInLinkTest, ReportsSentBackToBackAreShownAsSeparateLinesInOrder) {
     Report("[Pantrix] Too far away from supply point");
     Report("[Pantrix] [Console] Reoload Plugin");
     std::size_t at[4] = {};
+    // A "console " inside a report goes with its blank escaped, which the console shows as it
+    // shows any backslash, doubled.
     ASSERT_TRUE(console_.output.WaitFor(
-        "] [Pantrix] Pantrix form Set12 [Night hunt: console edition]", 0, &at[0]));
+        "] [Pantrix] Pantrix form Set12 [Night hunt: console\\\\x20edition]", 0, &at[0]));
     ASSERT_TRUE(console_.output.WaitFor("] [Pantrix] setout is empty", 0, &at[1]));
     ASSERT_TRUE(console_.output.WaitFor("] [Pantrix] Too far away from supply point", 0, &at[2]));
     ASSERT_TRUE(console_.output.WaitFor("] [Pantrix] [Console] Reoload Plugin", 0, &at[3]));

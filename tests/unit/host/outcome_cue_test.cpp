@@ -7,6 +7,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -63,7 +64,7 @@ class ReadOnlyMemory : public sim_game::WatchedMemory {
 sim_game::SimGame g_readOnlyGame;
 ReadOnlyMemory g_readOnly{g_readOnlyGame.Image()};
 
-class Cues : public GameTest, public testing::WithParamInterface<CueCase> {
+class Cues : public GameTest, public testing::WithParamInterface<std::tuple<CueCase, bool>> {
   protected:
     void SetUp() override {
         GameTest::SetUp();
@@ -78,63 +79,63 @@ class Cues : public GameTest, public testing::WithParamInterface<CueCase> {
     }
 };
 
+// Each run with Sound on and off, from a fresh game and fixture.
 TEST_P(Cues, ARunEndsWithItsCueOnlyWithSoundOn) {
-    for (const bool sound : {true, false}) {
-        SCOPED_TRACE(sound ? "Sound on" : "Sound off");
-        SetUp();
-        pantrix::g_settings.Sound = sound;
-        GetParam().arrange(game_);
-        virtual_os::ClearEvents();
-        GetParam().run(game_);
-        std::vector<std::string> cues;
-        for (const std::string& event : virtual_os::Events()) {
-            if (event.rfind("cue", 0) == 0) {
-                cues.push_back(event);
-            }
+    const auto& [cueCase, sound] = GetParam();
+    pantrix::g_settings.Sound = sound;
+    cueCase.arrange(game_);
+    virtual_os::ClearEvents();
+    cueCase.run(game_);
+    std::vector<std::string> cues;
+    for (const std::string& event : virtual_os::Events()) {
+        if (event.rfind("cue", 0) == 0) {
+            cues.push_back(event);
         }
-        if (sound) {
-            EXPECT_THAT(cues, ElementsAre(GetParam().cue));
-        } else {
-            EXPECT_THAT(cues, IsEmpty());
-            EXPECT_EQ(virtual_os::Calls().cue, 0);
-        }
+    }
+    if (sound) {
+        EXPECT_THAT(cues, ElementsAre(cueCase.cue));
+    } else {
+        EXPECT_THAT(cues, IsEmpty());
+        EXPECT_EQ(virtual_os::Calls().cue, 0);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sound, Cues,
-    testing::Values(CueCase{"refill_lands", [](auto&) {}, [](auto&) { pantrix::RefillInPlay(); },
-                            "cue done"},
-                    CueCase{"too_far_away", [](auto& game) { game.SetPosition(900, 0, 0); },
-                            [](auto&) { pantrix::RefillInPlay(); }, "cue refused"},
-                    CueCase{"empty_setout", [](auto& game) { game.SetSetoutName(2, ""); },
-                            [](auto&) { pantrix::RefillInPlay(); }, "cue refused"},
-                    CueCase{"not_writable", [](auto&) { pantrix::UseMemory(g_readOnly); },
-                            [](auto&) { pantrix::RefillInPlay(); }, "cue refused"},
-                    CueCase{"refill_stopped", [](auto&) {},
-                            [](auto& game) {
-                                sim_game::WatchedMemory failing(game.Image());
-                                failing.failWrite = [](std::size_t number, pantrix::Address) {
-                                    return number == 2;  // the first store went in: a take-back
-                                };
-                                pantrix::UseMemory(failing);
-                                pantrix::RefillInPlay();
-                                pantrix::UseMemory(pantrix::DefaultMemory());
-                                EXPECT_THAT(
-                                    testing_loader::Texts(),
-                                    testing::Contains(testing::HasSubstr("refill stopped")));
-                            },
-                            "cue refused"},
-                    CueCase{"undo_lands", [](auto&) {},
-                            [](auto&) {
-                                pantrix::RefillInPlay();
-                                virtual_os::ClearEvents();
-                                pantrix::UndoInPlay();
-                            },
-                            "cue done"},
-                    CueCase{"nothing_to_undo", [](auto&) {}, [](auto&) { pantrix::UndoInPlay(); },
-                            "cue refused"},
-                    CueCase{"undo_refused", [](auto&) {},
+    testing::Combine(
+        testing::Values(CueCase{"refill_lands", [](auto&) {},
+                                [](auto&) { pantrix::RefillInPlay(); }, "cue done"},
+                        CueCase{"too_far_away", [](auto& game) { game.SetPosition(900, 0, 0); },
+                                [](auto&) { pantrix::RefillInPlay(); }, "cue refused"},
+                        CueCase{"empty_setout", [](auto& game) { game.SetSetoutName(2, ""); },
+                                [](auto&) { pantrix::RefillInPlay(); }, "cue refused"},
+                        CueCase{"not_writable", [](auto&) { pantrix::UseMemory(g_readOnly); },
+                                [](auto&) { pantrix::RefillInPlay(); }, "cue refused"},
+                        CueCase{"refill_stopped", [](auto&) {},
+                                [](auto& game) {
+                                    sim_game::WatchedMemory failing(game.Image());
+                                    failing.failWrite = [](std::size_t number, pantrix::Address) {
+                                        return number == 2;  // the first store went in: a take-back
+                                    };
+                                    pantrix::UseMemory(failing);
+                                    pantrix::RefillInPlay();
+                                    pantrix::UseMemory(pantrix::DefaultMemory());
+                                    EXPECT_THAT(
+                                        testing_loader::Texts(),
+                                        testing::Contains(testing::HasSubstr("refill stopped")));
+                                },
+                                "cue refused"},
+                        CueCase{"undo_lands", [](auto&) {},
+                                [](auto&) {
+                                    pantrix::RefillInPlay();
+                                    virtual_os::ClearEvents();
+                                    pantrix::UndoInPlay();
+                                },
+                                "cue done"},
+                        CueCase{"nothing_to_undo", [](auto&) {},
+                                [](auto&) { pantrix::UndoInPlay(); }, "cue refused"},
+                        CueCase{
+                            "undo_refused", [](auto&) {},
                             [](auto& game) {
                                 pantrix::RefillInPlay();
                                 virtual_os::ClearEvents();
@@ -142,6 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 pantrix::UndoInPlay();
                             },
                             "cue refused"}),
-    [](const testing::TestParamInfo<CueCase>& test) { return std::string(test.param.name); });
+        testing::Bool()),
+    [](const testing::TestParamInfo<std::tuple<CueCase, bool>>& test) {
+        return std::string(std::get<0>(test.param).name) +
+               (std::get<1>(test.param) ? "_sound_on" : "_sound_off");
+    });
 
 }  // namespace

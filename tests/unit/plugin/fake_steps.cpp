@@ -115,6 +115,6 @@ void ContinueTakeBackInPlay() {
     }
 }
 
-void Report(std::string) {}
+void Report(std::string) noexcept {}
 
 }  // namespace pantrix

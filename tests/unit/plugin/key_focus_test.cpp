@@ -3,10 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "config/settings.h"
@@ -132,14 +134,145 @@ TEST_F(FocusFixture, NothingPressedAsksNothingAboutTheWindowInFront) {
     EXPECT_EQ(virtual_os::Calls().foreground, 0);
 }
 
-TEST_F(FocusFixture, SeveralPressesInOnePassAskOnce) {
+// Each press that acts asks for itself: the window in front may change during the refill of the
+// one before.
+TEST_F(FocusFixture, EachPressAsksForTheWindowInFront) {
     virtual_os::QueueKeyStates(kEnd, {0x8000});
     virtual_os::QueueKeyStates(kHome, {0x8000});
     virtual_os::SetPad(0, pantrix::os::PadReading{button::kBack, 0, 0});
     virtual_os::Calls() = {};
     pantrix::WorkerPass();
-    EXPECT_EQ(virtual_os::Calls().foreground, 1);
+    EXPECT_EQ(virtual_os::Calls().foreground, 3);
     EXPECT_THAT(Actions(), ElementsAre("save 3", "refill 3", "refill 3", "refill 3"));
+}
+
+TEST_F(FocusFixture, AProgramBroughtInFrontDuringARefillKeepsTheNextPressOfThePass) {
+    virtual_os::QueueKeyStates(kHome, {0x8001});
+    virtual_os::QueueKeyStates(kEnd, {0x8001});  // typed into the other program
+    virtual_os::OnSleep(
+        [](std::chrono::milliseconds) { virtual_os::SetAnotherProgramInFront(true); });
+    pantrix::WorkerPass();
+    virtual_os::OnSleep(nullptr);
+    EXPECT_THAT(Actions(), ElementsAre("save 3", "refill 3"));
+}
+
+// A press seen while another program is in front, held on or remembered by the "pressed since the
+// last query" bit, leaves its key quiet until a pass reads it let go; the same for each binding.
+struct Binding {
+    const char* name;
+    std::function<void(std::uint16_t)> read;  // the key's state in the next pass
+    std::vector<std::string> actions;
+};
+
+void PrintTo(const Binding& b, std::ostream* out) {
+    *out << b.name;
+}
+
+const Binding kBindings[] = {
+    {"refill_key",
+     [](std::uint16_t state) { virtual_os::QueueKeyStates(kEnd, {state}); },
+     {"refill 7"}},
+    {"default_key",
+     [](std::uint16_t state) { virtual_os::QueueKeyStates(kHome, {state}); },
+     {"save 3", "refill 3"}},
+    {"undo_key",
+     [](std::uint16_t state) { virtual_os::QueueKeyStates(kBackspace, {state}); },
+     {"undo"}},
+    // Ctrl held all along: the chord's key is what began elsewhere or not.
+    {"key_chord",
+     [](std::uint16_t state) {
+         virtual_os::SetKeyState(kLeftCtrl, 0x8000);
+         virtual_os::QueueKeyStates(kF1, {state});
+     },
+     {"save 12", "refill 12"}},
+};
+
+struct Read {
+    bool elsewhere;
+    std::uint16_t state;
+    bool acts;
+};
+
+struct Course {
+    const char* name;
+    std::vector<Read> passes;
+};
+
+void PrintTo(const Course& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const Course kCourses[] = {
+    {"held_into_the_game",
+     {{true, 0x8001, false},
+      {false, 0x8000, false},
+      {false, 0x8000, false},
+      {false, 0x0000, false},
+      {false, 0x8001, true}}},
+    // Let go and pressed again between two passes: the bit may be of the press made elsewhere.
+    {"let_go_and_pressed_again_between_passes",
+     {{true, 0x8001, false}, {false, 0x0001, false}, {false, 0x8001, true}}},
+    {"held_on_while_another_program_came_in_front",
+     {{false, 0x8001, true},
+      {true, 0x8000, false},
+      {false, 0x8000, false},
+      {false, 0x0000, false},
+      {false, 0x8001, true}}},
+    {"tapped_elsewhere_then_pressed_in_the_game", {{true, 0x0001, false}, {false, 0x8001, true}}},
+    {"held_in_the_game_repeats", {{false, 0x8001, true}, {false, 0x8000, true}}},
+};
+
+class BeganElsewhere : public FocusFixture,
+                       public testing::WithParamInterface<std::tuple<Binding, Course>> {};
+
+TEST_P(BeganElsewhere, DoesNothingUntilTheKeyIsLetGo) {
+    const auto& [binding, course] = GetParam();
+    std::vector<std::vector<std::string>> actions;
+    std::vector<std::vector<std::string>> expected;
+    for (const Read& read : course.passes) {
+        virtual_os::SetAnotherProgramInFront(read.elsewhere);
+        binding.read(read.state);
+        virtual_os::ClearEvents();
+        pantrix::WorkerPass();
+        actions.push_back(Actions());
+        expected.push_back(read.acts ? binding.actions : std::vector<std::string>{});
+    }
+    EXPECT_EQ(actions, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pass, BeganElsewhere,
+                         testing::Combine(testing::ValuesIn(kBindings),
+                                          testing::ValuesIn(kCourses)),
+                         [](const testing::TestParamInfo<std::tuple<Binding, Course>>& test) {
+                             return std::string(std::get<0>(test.param).name) + "_" +
+                                    std::get<1>(test.param).name;
+                         });
+
+// A pad chord completed elsewhere fires only when pressed again in the game; one that waits for a
+// larger chord fires only if the game was in front when it became complete.
+TEST_F(FocusFixture, APadChordCompletedElsewhereWaitsForANewPress) {
+    using pantrix::os::PadReading;
+    pantrix::g_settings.PadPantrix =
+        pantrix::PadChord{button::kBack | button::kDPadUp, "Back+DPadUp"};
+    pantrix::g_settings.PadPantrixUndo = pantrix::PadChord{button::kDPadUp, "DPadUp"};
+    pantrix::g_settings.PadSetouts = {};
+    const auto pass = [](bool elsewhere, std::uint16_t buttons) {
+        virtual_os::SetAnotherProgramInFront(elsewhere);
+        virtual_os::SetPad(0, PadReading{buttons, 0, 0});
+        virtual_os::ClearEvents();
+        pantrix::WorkerPass();
+        return Actions();
+    };
+    EXPECT_THAT(pass(true, button::kBack | button::kDPadUp), IsEmpty());
+    EXPECT_THAT(pass(false, button::kBack | button::kDPadUp), IsEmpty());
+    EXPECT_THAT(pass(false, 0), IsEmpty());
+    EXPECT_THAT(pass(false, button::kBack | button::kDPadUp), ElementsAre("refill 7"));
+    EXPECT_THAT(pass(false, 0), IsEmpty());
+    // DPadUp waits for Back+DPadUp; the game comes in front meanwhile.
+    EXPECT_THAT(pass(true, button::kDPadUp), IsEmpty());
+    EXPECT_THAT(pass(false, 0), IsEmpty());
+    EXPECT_THAT(pass(false, button::kDPadUp), IsEmpty());
+    EXPECT_THAT(pass(false, 0), ElementsAre("undo"));
 }
 
 TEST_F(FocusFixture, AConsoleCommandActsWhateverWindowIsInFront) {

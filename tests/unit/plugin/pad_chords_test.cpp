@@ -137,23 +137,19 @@ TEST_F(PadPass, AChordHeldWhileThePadComesBackWaitsForANewPress) {
     EXPECT_EQ(PassWith(Pad(kA)), kSetout5);
 }
 
-// Pressed and let go between two passes: the library's queued events tell.
-TEST_F(PadPass, APressShorterThanAPassIsSeen) {
+// Only the pad's state is read, once a pass, so that the library's queue of presses stays the
+// game's: a press made and let go between two passes is not seen, one held over a pass is.
+TEST_F(PadPass, APressShorterThanAPassIsNotSeenAndOneHeldOverAPassIs) {
     BindPad();
     PassWith(Pad(0));
     virtual_os::SetPad(0, Pad(kBack | kUp));
     virtual_os::SetPad(0, Pad(0));
-    EXPECT_EQ(PassWith(Pad(0)), kRefill);
-    virtual_os::SetPad(0, Pad(kUp));
-    virtual_os::SetPad(0, Pad(0));
-    EXPECT_EQ(PassWith(Pad(0)), std::vector<std::string>{"undo"});
-    virtual_os::SetPad(0, Pad(kA));
-    virtual_os::SetPad(0, Pad(0));
-    EXPECT_EQ(PassWith(Pad(0)), kSetout5);
+    EXPECT_THAT(PassWith(Pad(0)), ElementsAre());
+    EXPECT_EQ(PassWith(Pad(kBack | kUp)), kRefill);
     EXPECT_THAT(PassWith(Pad(0)), ElementsAre());
 }
 
-TEST_F(PadPass, PressesQueuedBeforeThePadWasFoundFireNothing) {
+TEST_F(PadPass, PressesMadeBeforeThePadWasFoundFireNothing) {
     BindPad();
     virtual_os::SetPad(0, Pad(0));
     virtual_os::SetPad(0, Pad(kBack | kUp));

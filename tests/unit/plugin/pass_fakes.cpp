@@ -19,6 +19,7 @@
 #include "pass_fakes.h"
 #include "platform/os.h"
 #include "plugin/auto_refill.h"
+#include "plugin/key_focus.h"
 #include "plugin/pad_chords.h"
 #include "recording_loader.h"
 #include "virtual_os.h"
@@ -86,6 +87,7 @@ void ResetPass() {
     virtual_os::Reset();
     virtual_socket::Reset();
     pantrix::ResetPad();
+    pantrix::ResetKeys();
     pantrix::g_settings = pantrix::Settings();
     pantrix::g_currentSetout = 7;
     pantrix::g_consoleLink = pantrix::ConsoleLink();

@@ -238,9 +238,9 @@ Cost CountedPass() {
 
 void Print(const char* what, const Cost& cost) {
     std::printf(
-        "%s: %d receive/wait calls, %d key queries, %d pad reads, %d asks for queued pad "
-        "presses, %d sleeps, %d clock reads, %d allocations\n",
-        what, cost.calls.net, cost.calls.key, cost.calls.pad, cost.calls.padEvents,
+        "%s: %d receive/wait calls, %d key queries, %d pad reads, %d looks at the window in "
+        "front, %d sleeps, %d clock reads, %d allocations\n",
+        what, cost.calls.net, cost.calls.key, cost.calls.pad, cost.calls.foreground,
         cost.calls.sleep, cost.calls.clock, cost.allocations);
 }
 
@@ -252,6 +252,7 @@ TEST_F(Pass, AnIdlePassMakesFourOsCallsAndNoAllocation) {
     Print("Idle pass", cost);
     EXPECT_EQ(cost.calls.net, 2);  // one receive, one wait on the socket
     EXPECT_EQ(cost.calls.key, 2);
+    EXPECT_EQ(cost.calls.foreground, 0);
     EXPECT_EQ(cost.calls.sleep, 0);
     EXPECT_LE(cost.calls.clock, 2);  // reads of the steady clock, no kernel call
     EXPECT_EQ(cost.allocations, 0);
@@ -337,12 +338,9 @@ TEST_F(Pass, AnIdlePassWithAPadChordReadsOnePadAndAllocatesNothing) {
 
     const Cost connected = CountedPass();
     Print("Idle pass with a pad chord, pad connected", connected);
-    // One ask for the library's queued presses and one read of the pad's state.
-    EXPECT_EQ(
-        connected.calls.net + connected.calls.key + connected.calls.pad + connected.calls.padEvents,
-        6);
+    // One read of the pad's state, and nothing taken from the library's queue of presses.
+    EXPECT_EQ(connected.calls.net + connected.calls.key + connected.calls.pad, 5);
     EXPECT_EQ(connected.calls.pad, 1);
-    EXPECT_EQ(connected.calls.padEvents, 1);
     EXPECT_EQ(connected.calls.padLibrary, 0);
     EXPECT_EQ(connected.allocations, 0);
 
@@ -351,7 +349,7 @@ TEST_F(Pass, AnIdlePassWithAPadChordReadsOnePadAndAllocatesNothing) {
     testing_loader::ClearLines();
     const Cost absent = CountedPass();
     Print("Idle pass with a pad chord, no pad", absent);
-    EXPECT_EQ(absent.calls.net + absent.calls.key + absent.calls.pad + absent.calls.padEvents, 4);
+    EXPECT_EQ(absent.calls.net + absent.calls.key + absent.calls.pad, 4);
     EXPECT_EQ(absent.allocations, 0);
 }
 

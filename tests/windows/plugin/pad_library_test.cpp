@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "config/settings.h"
 #include "platform/os.h"
@@ -17,6 +18,16 @@ namespace {
 
 using SetPad = void(WINAPI*)(DWORD, BOOL, WORD, BYTE, BYTE);
 using Reads = DWORD (*)();
+
+// The library's queued keystroke record, as the game reads it.
+struct Keystroke {
+    WORD virtualKey;
+    WCHAR unicode;
+    WORD flags;
+    BYTE userIndex;
+    BYTE hidCode;
+};
+using GetKeystroke = DWORD(WINAPI*)(DWORD, DWORD, Keystroke*);
 
 template <class Function>
 Function StandIn(const char* name) {
@@ -49,25 +60,29 @@ TEST(PadLibrary, TheGamesLibraryIsTakenAndRead) {
     EXPECT_EQ(reading.leftTrigger, 90);
     EXPECT_EQ(reading.rightTrigger, 255);
 
-    // A press and its release between two reads: the queued events, A first (the lower code).
-    setPad(1, TRUE, 0x1000, 0, 0);
-    setPad(1, TRUE, 0x0000, 0, 0);
-    pantrix::os::PadEvent event;
-    const auto next = [&event] {
-        return pantrix::os::ReadPadEvent(1, event)
-                   ? std::to_string(event.button) + (event.down ? " down" : " up")
-                   : std::string("none");
+    // The library's queue of presses belongs to the game: passes of the plug-in in between take
+    // nothing from it, and the game still reads every press and release, in order.
+    const auto keystroke = StandIn<GetKeystroke>("XInputGetKeystroke");
+    ASSERT_NE(keystroke, nullptr);
+    const auto gameReads = [keystroke] {
+        std::vector<std::string> strokes;
+        for (Keystroke stroke{}; keystroke(1, 0, &stroke) == ERROR_SUCCESS;) {
+            strokes.push_back(std::to_string(stroke.virtualKey) +
+                              ((stroke.flags & 1) != 0 ? " down" : " up"));
+        }
+        return strokes;
     };
-    EXPECT_EQ(next(), "32 up");  // Back, let go by the first change
-    EXPECT_EQ(next(), "4096 up");
-    EXPECT_EQ(next(), "none");
-    setPad(1, TRUE, 0x0021, 0, 0);
-    setPad(1, TRUE, 0x0000, 0, 0);
-    EXPECT_EQ(next(), "1 down");
-    EXPECT_EQ(next(), "32 down");
-    EXPECT_EQ(next(), "1 up");
-    EXPECT_EQ(next(), "32 up");
-    EXPECT_EQ(next(), "none");
+    setPad(1, TRUE, 0, 0, 0);
+    gameReads();
+    pantrix::g_settings.PadPantrix = pantrix::PadChord{pantrix::pad_button::kY, "Y"};
+    pantrix::PollPad();  // finds pad 1
+    for (const WORD buttons : {0x1000, 0x0000, 0x0021, 0x0000}) {
+        setPad(1, TRUE, buttons, 0, 0);
+        pantrix::PollPad();
+    }
+    // A, then DPadUp and Back together (the library's codes: A 0x5800, DPadUp 0x5810, Back 0x5815).
+    EXPECT_THAT(gameReads(), testing::ElementsAre("22528 down", "22528 up", "22544 down",
+                                                  "22549 down", "22544 up", "22549 up"));
     EXPECT_TRUE(pantrix::os::LoadPadLibrary());  // the first answer, without a second load
 }
 
