@@ -40,6 +40,7 @@ struct TakeBackState {
     bool undo = false;
     SaveMark save;
     bool saveLeft = false;  // reloaded, moved or left for another: nothing more is written
+    void (*leftChanged)() = nullptr;
 };
 
 TakeBackState g_takeBack;
@@ -221,8 +222,12 @@ bool TryRemaining(HostMemory& memory) {
 
 bool Finish() {
     g_takeBack.pending = false;
-    return ReportStopped(g_takeBack.stopped, g_takeBack.undo, g_takeBack.partsLeft,
-                         g_takeBack.made);
+    const bool back =
+        ReportStopped(g_takeBack.stopped, g_takeBack.undo, g_takeBack.partsLeft, g_takeBack.made);
+    if (!back && g_takeBack.leftChanged != nullptr) {
+        g_takeBack.leftChanged();
+    }
+    return back;
 }
 
 // Ends where it stands: the parts with words not put back are named, with what stays made.
@@ -241,7 +246,8 @@ SaveMark MarkSave(HostMemory& memory, Address slotRecord) {
     return SaveMark{slotRecord, memory.ReadU32(slotRecord + host_map::kSlotCounter)};
 }
 
-bool TakeBack(HostMemory& memory, Stopped stopped, bool undo, SaveMark save) {
+bool TakeBack(HostMemory& memory, Stopped stopped, bool undo, SaveMark save,
+              void (*leftChanged)()) {
     g_takeBack.done.fill(false);
     g_takeBack.putBack.fill(false);
     g_takeBack.made = BalanceTable();
@@ -250,7 +256,13 @@ bool TakeBack(HostMemory& memory, Stopped stopped, bool undo, SaveMark save) {
     g_takeBack.undo = undo;
     g_takeBack.save = save;
     g_takeBack.saveLeft = false;
+    g_takeBack.leftChanged = leftChanged;
     g_takeBack.pending = true;
+    // A run stopped at its first store wrote nothing: nothing waits, whatever the save data's
+    // state, and the run before it keeps its undo.
+    if (g_refillJournal.count == 0) {
+        return Finish();
+    }
     const os::Clock::time_point deadline = os::Now() + kDeadline;
     while (!TryRemaining(memory)) {
         if (g_takeBack.saveLeft) {
