@@ -4,7 +4,9 @@
 // schedule with one move at any access of a refill, its take-back and an undo is run over a table
 // of layouts, and a few thousand seeded schedules of several moves. Each schedule checks that no
 // item was made or lost unless a line names exactly how many (for the layouts marked exact: only
-// where no exact result exists), that every entry the plug-in wrote holds a whole item, and that
+// where no exact result exists; an item the game used more of than there was before the stopped
+// run, only the run's own, may end as it was before it under a line that says memory is back as
+// it was), that every entry the plug-in wrote holds a whole item, and that
 // an undo that refuses writes nothing. The game may also load the save again while a take-back is
 // pending: after that nothing the plug-in wrote may stay, and a line may say memory is back as it
 // was only if it was when the save was loaded again.
@@ -183,6 +185,7 @@ class Explorer {
     void Change(Address entry, Item now);
     void Reload();
     bool BackAsItWas() const;
+    Totals RunsOwnUsed(bool refillLanded) const;
     std::string Check(const Layout& layout, const Totals& start,
                       const std::vector<std::string>& lines) const;
     void Passes(Phase phase, int count);
@@ -210,6 +213,7 @@ class Explorer {
     std::size_t undoStores_ = 0;
     std::size_t lastRefillStore_ = 0;
     Totals game_changes_;
+    Totals carriedChanges_;  // the game's changes in the carried entries
     bool captured_[3] = {};
     pantrix::Snapshot snapshot_;
     bool pickedUp_ = false;
@@ -281,6 +285,10 @@ void Explorer::Change(Address entry, Item now) {
     const Item before = At(entry);
     game_changes_[before.id] -= before.count;
     game_changes_[now.id] += now.count;
+    if (InCarried(entry) && captured_[1]) {  // from the refill's read of the carried items on
+        carriedChanges_[before.id] -= before.count;
+        carriedChanges_[now.id] += now.count;
+    }
     game_.Image().Poke(entry, &now, sizeof now);
     if (reloaded_) {
         sinceReload_[entry] = now;
@@ -497,8 +505,30 @@ bool StartsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
 }
 
+// Per item, how many of the items the stopped run had put in the game used up: beyond what was
+// carried before the run (as the refill read it, or as it left it). Such items are in memory no
+// more, and a line that says memory is back as it was need not name them.
+Totals Explorer::RunsOwnUsed(bool refillLanded) const {
+    pantrix::RefillPlan plan;
+    pantrix::PlanRefill(snapshot_, !layout_->noStock, plan);
+    Totals used;
+    for (std::uint32_t i = 0; i < map::kCarriedCount; ++i) {
+        const pantrix::ItemValue entry = refillLanded ? plan.carried[i] : snapshot_.carried[i];
+        used[entry.id] += entry.count;
+    }
+    for (const auto& [id, n] : carriedChanges_) {
+        used[id] += n;
+    }
+    for (auto& [id, n] : used) {
+        n = n < 0 ? -n : 0;
+    }
+    used.erase(0);
+    return used;
+}
+
 // Every item's total as it began plus the game's changes and, once the refill has landed, what it
-// planned: what a line that says memory is back as it was claims.
+// planned: what a line that says memory is back as it was claims (less the run's own items the
+// game used up).
 bool Explorer::BackAsItWas() const {
     Totals off = Count();  // each total less what it should be
     for (const Totals* part : {&start_, &game_changes_}) {
@@ -506,16 +536,19 @@ bool Explorer::BackAsItWas() const {
             off[id] -= n;
         }
     }
+    bool landed = false;
     for (const std::string& line : testing_loader::Texts()) {
         if (StartsWith(line, "[Pantrix] Pantrix form Set")) {
+            landed = true;
             for (const auto& [id, n] : Planned(snapshot_, !layout_->noStock)) {
                 off[id] -= n;
             }
         }
     }
     off.erase(0);
+    const Totals runsOwn = RunsOwnUsed(landed);
     for (const auto& [id, n] : off) {
-        if (n != 0) {
+        if (n != 0 && !(runsOwn.count(id) && n == runsOwn.at(id))) {
             return false;
         }
     }
@@ -527,6 +560,7 @@ std::string Explorer::Check(const Layout& layout, const Totals& start,
     Totals expected;  // what the refill and undo that landed, and the lines, say they made
     Totals landed;    // what the refill and undo that landed made
     bool refillLanded = false;
+    bool backLine = false;  // a stopped run's line says memory is back as it was
     for (const std::string& line : lines) {
         if (StartsWith(line, "[Pantrix] Pantrix form Set")) {
             refillLanded = true;
@@ -540,6 +574,8 @@ std::string Explorer::Check(const Layout& layout, const Totals& start,
                 landed[id] -= n;
             }
         } else if (line.find(" stopped, ") != std::string::npos) {
+            backLine =
+                backLine || line.find(" stopped, memory is back as it was") != std::string::npos;
             for (const auto& [id, n] : Named(line)) {
                 expected[id] += n;
             }
@@ -550,6 +586,7 @@ std::string Explorer::Check(const Layout& layout, const Totals& start,
     if (pantrix::TakeBackPending()) {
         return "a take-back still pending";
     }
+    const Totals runsOwn = RunsOwnUsed(refillLanded);
     if (refillLanded && !captured_[0]) {
         return "the refill landed without reading";
     }
@@ -587,7 +624,8 @@ std::string Explorer::Check(const Layout& layout, const Totals& start,
         }
         auto get = [id = id](const Totals& t) { return t.count(id) ? t.at(id) : 0; };
         const std::int64_t made = get(now) - get(start) - get(game_changes_);
-        if (made != get(expected)) {
+        const bool usedTheRunsOwn = backLine && made - get(expected) == get(runsOwn);
+        if (made != get(expected) && !usedTheRunsOwn) {
             broke << "item " << id << ' ' << made << " made, lines say " << get(expected) << "; ";
         }
         // An item the game used more of than there could be is the only one a line may name.
@@ -619,6 +657,7 @@ std::string Explorer::Run(const Layout& layout, const std::vector<ScheduledMove>
     undoStores_ = 0;
     lastRefillStore_ = 0;
     game_changes_.clear();
+    carriedChanges_.clear();
     captured_[0] = captured_[1] = captured_[2] = false;
     pickedUp_ = false;
     reloaded_ = false;
