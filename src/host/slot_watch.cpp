@@ -106,6 +106,10 @@ void WatchSaveSlots() {
     g_watch.haveReadings = true;
 }
 
+bool PlayerObjectPresent() {
+    return PlayerPresent(Memory());
+}
+
 bool SaveInPlayKnown() {
     return g_watch.known;
 }

@@ -13,6 +13,11 @@ namespace pantrix {
 // screen, a load) forgets which save is in play: the game may load any save meanwhile.
 void WatchSaveSlots();
 
+// Whether the player object is there, by the same checked loads (no system call once its links
+// were checked): every store into the save looks first, so that nothing is written once the player
+// has left for the title screen.
+bool PlayerObjectPresent();
+
 // Whether the save in play is known: since start-up, or since a counter was seen advancing with
 // the player present after the last look without the player object.
 bool SaveInPlayKnown();

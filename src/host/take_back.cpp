@@ -15,6 +15,7 @@
 #include "host/item_value.h"
 #include "host/refill_leftovers.h"
 #include "host/refill_lines.h"
+#include "host/slot_watch.h"
 #include "platform/os.h"
 
 namespace pantrix {
@@ -53,6 +54,10 @@ TakeBackState g_takeBack;
 // made relative to what an entry holds would then land on the freshly loaded items.
 bool SameSave(HostMemory& memory) {
     if (g_takeBack.saveLeft) {
+        return false;
+    }
+    if (!PlayerObjectPresent()) {
+        g_takeBack.saveLeft = true;  // the title screen: the player has left the save
         return false;
     }
     const std::optional<std::uint32_t> counter =

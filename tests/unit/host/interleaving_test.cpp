@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -28,6 +29,7 @@
 #include "game/memory_map.h"
 #include "host/refill.h"
 #include "host/refill_plan.h"
+#include "host/slot_follow.h"
 #include "host/take_back.h"
 #include "host/undo.h"
 #include "refill_fixture.h"
@@ -125,12 +127,14 @@ enum class Move : std::uint8_t {
     EmptyStorage,     // every item of a storage entry taken out: the game writes an empty entry
     Reload,           // while a take-back is pending: the save loaded again (every entry as it
                       // was before the refill, the counter back)
+    TitleScreen,      // the player object gone; at the next pass it is back, with another save
+                      // loaded and moving
 };
-constexpr int kMoveCount = 11;
+constexpr int kMoveCount = 12;
 const char* const kMoveNames[kMoveCount] = {"UseCarried",    "EmptyCarried",    "PickUpCarried",
                                             "PickUpStorage", "TakeFromStorage", "TailWord",
                                             "Unwritable",    "UnwritableLong",  "UseEveryCarried",
-                                            "EmptyStorage",  "Reload"};
+                                            "EmptyStorage",  "Reload",          "TitleScreen"};
 
 // The entry a move works on: the one the plug-in is about to access, or the one it stored to last.
 enum class Target : std::uint8_t { ThisAccess, LastStored };
@@ -144,7 +148,7 @@ struct ScheduledMove {
 // The targets that make a difference to a move: the moves that are not about one entry ignore it.
 std::vector<Target> TargetsOf(Move move) {
     if (move == Move::TailWord || move == Move::Unwritable || move == Move::UnwritableLong ||
-        move == Move::UseEveryCarried || move == Move::Reload) {
+        move == Move::UseEveryCarried || move == Move::Reload || move == Move::TitleScreen) {
         return {Target::ThisAccess};
     }
     return {Target::ThisAccess, Target::LastStored};
@@ -228,7 +232,15 @@ class Explorer {
     const Layout* layout_ = nullptr;
     Totals start_;
     std::uint32_t counter_ = 0;
+    // The title screen: at which access the player object went, and the save left behind as it
+    // was then (carried items, storage, trailing block).
+    std::size_t titleAt_ = 0;
+    std::vector<std::uint8_t> atTitle_;
+    std::uint32_t moving_ = 0;  // the slot whose counter the game advances
 };
+
+// The other save the player loads from the title screen.
+constexpr std::uint32_t kOtherSlot = 2;
 
 // The slot's activity counter as arranged; the game advances it at every access.
 constexpr std::uint32_t kCounterStart = 1000;
@@ -267,6 +279,9 @@ void Explorer::Arrange(const Layout& layout) {
     pantrix::g_currentSetout = kSetout;
     pantrix::ResetTakeBack();
     pantrix::ForgetUndo();
+    pantrix::ResetSaveInPlay();
+    game_.SetPlayerObject(sim_game::kPlayerObject);
+    game_.Install(game_.Slot());
 }
 
 Totals Explorer::Count() const {
@@ -384,6 +399,13 @@ void Explorer::Play(const ScheduledMove& scheduled, Address address) {
                 Reload();
             }
             break;
+        case Move::TitleScreen:
+            if (titleAt_ == 0) {
+                game_.SetPlayerObject(0);
+                titleAt_ = accesses_;
+                atTitle_ = RefillBytes(game_);
+            }
+            break;
         case Move::Unwritable:
         case Move::UnwritableLong:
             game_.Image().SetWritable(sim_game::kSaveData, false);
@@ -417,13 +439,18 @@ void Explorer::Reload() {
 
 void Explorer::OnAccess(Access access, Address address) {
     ++accesses_;
-    game_.SetCounter(game_.Slot(), ++counter_);
+    if (moving_ == game_.Slot()) {
+        game_.SetCounter(moving_, ++counter_);
+    } else {
+        game_.SetCounter(moving_, game_.Image().PeekU32(SimGame::CounterAddress(moving_)) + 1);
+    }
     if (writableAgainAt_ != 0 && accesses_ >= writableAgainAt_) {
         game_.Image().SetWritable(sim_game::kSaveData, true);
         writableAgainAt_ = 0;
     }
     for (const ScheduledMove& scheduled : *moves_) {
-        if (scheduled.at == accesses_) {
+        // At the title screen the game changes no save.
+        if (scheduled.at == accesses_ && titleAt_ == 0) {
             Play(scheduled, address);
         }
     }
@@ -466,8 +493,15 @@ void Explorer::Passes(Phase phase, int count) {
         game_.Image().SetWritable(sim_game::kSaveData, true);
         writableAgainAt_ = 0;
     }
+    // The title screen seen by a pass, then the other save loaded: the player object back, and
+    // that save's counter moving.
+    if (titleAt_ != 0 && moving_ == game_.Slot()) {
+        pantrix::FollowSaveInPlay();
+        game_.SetPlayerObject(sim_game::kPlayerObject);
+        moving_ = kOtherSlot;
+    }
     for (int pass = 0; pass < count && pantrix::TakeBackPending(); ++pass) {
-        pantrix::ContinueTakeBack();
+        pantrix::ContinueTakeBackInPlay();
     }
 }
 
@@ -586,6 +620,19 @@ std::string Explorer::Check(const Layout& layout, const Totals& start,
     if (pantrix::TakeBackPending()) {
         return "a take-back still pending";
     }
+    // Nothing goes into the save left behind after the title screen, but for a store already
+    // under way (checked for the player just before the game moved).
+    if (titleAt_ != 0) {
+        const std::vector<std::uint8_t> now = RefillBytes(game_);
+        std::size_t words = 0;
+        for (std::size_t k = 0; k + 8 <= now.size(); k += 8) {
+            words += std::equal(now.begin() + k, now.begin() + k + 8, atTitle_.begin() + k) ? 0 : 1;
+        }
+        if (words > 1) {
+            return std::to_string(words) +
+                   " words of the save left behind written after the title screen; ";
+        }
+    }
     const Totals runsOwn = RunsOwnUsed(refillLanded);
     if (refillLanded && !captured_[0]) {
         return "the refill landed without reading";
@@ -617,7 +664,15 @@ std::string Explorer::Check(const Layout& layout, const Totals& start,
             all[id] += 0;
         }
     }
-    const bool exact = layout.exact && !reloaded_ && !(layout.noStock && pickedUp_);
+    // A take-back the title screen ended where it stood names the parts it left changed.
+    const bool partsNamed = titleAt_ != 0 && std::any_of(lines.begin(), lines.end(), [](auto& l) {
+                                return l.find(" stopped, restore failed: ") != std::string::npos;
+                            });
+    if (partsNamed) {
+        return broke.str();
+    }
+    const bool exact =
+        layout.exact && !reloaded_ && titleAt_ == 0 && !(layout.noStock && pickedUp_);
     for (const auto& [id, unused] : all) {
         if (id == 0) {
             continue;
@@ -665,6 +720,8 @@ std::string Explorer::Run(const Layout& layout, const std::vector<ScheduledMove>
     backAtReload_ = false;
     linesAtReload_ = 0;
     layout_ = &layout;
+    titleAt_ = 0;
+    moving_ = game_.Slot();
     const Totals start = Count();
     start_ = start;
     for (const auto& [id, n] : start) {
@@ -674,19 +731,21 @@ std::string Explorer::Run(const Layout& layout, const std::vector<ScheduledMove>
         OnAccess(access, address);
     };
 
+    // As the main loop runs them: each through the test of the save in play.
     phase_ = Phase::Refill;
-    pantrix::Refill();
+    pantrix::RefillInPlay();
     Passes(Phase::Passes, 3);
     std::vector<std::string> lines = testing_loader::Texts();
     if (!lines.empty() && StartsWith(lines.front(), "[Pantrix] Pantrix form Set")) {
         phase_ = Phase::Undo;
-        pantrix::Undo();
+        pantrix::UndoInPlay();
         Passes(Phase::Passes, 3);
     }
     // The game leaves the save writable in the end, and makes no more moves.
     game_.Image().beforeAccess = nullptr;
     game_.Image().SetWritable(sim_game::kSaveData, true);
     Passes(Phase::Done, 3);
+    game_.SetPlayerObject(sim_game::kPlayerObject);
     lines = testing_loader::Texts();
 
     std::string broke = Check(layout, start, lines);
