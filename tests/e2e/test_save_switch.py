@@ -16,7 +16,6 @@ from pantrix_e2e import Game
 # The host's setout 2 in save 2 and setout 3 in save 1 (tools/host-sim/README.md).
 TRAPS_2 = [(307, 2), (308, 2), (309, 10)]
 AMMO = [(10, 99), (11, 99), (12, 50)]
-NOT_PLAYING = "[Pantrix] Player not in a playable stage, refill skipped"
 NOT_KNOWN = "[Pantrix] Save in play not known yet, refill skipped"
 ARRIVED = "[Pantrix] Arrived at camp: "
 POTIONS_2 = [(301, 10), (302, 5), (303, 3)]  # save 2's setout 0
@@ -82,11 +81,11 @@ class SaveSwitch(unittest.TestCase):
         self.assertEqual(self.record(0), save0, "save 0 changed")
         save1 = self.record(1)
 
-        # Back at the title screen: End writes nothing and says why.
+        # Back at the title screen: the save in play is forgotten; End writes nothing and says why.
         game.cmd("player absent")
         mark = len(game.log_lines())
         game.cmd(f"key tap {END}")
-        wait_for_line(game, NOT_PLAYING, mark)
+        wait_for_line(game, NOT_KNOWN, mark)
         time.sleep(1)
         self.assertEqual(slot_and_refill_lines(game, mark), [])
         self.assertEqual([self.record(slot) for slot in range(3)], [save0, save1, save2])
