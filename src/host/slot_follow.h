@@ -28,9 +28,8 @@ bool ReadyToWriteInPlay(std::string_view run);
 // the save in play first.
 bool RefillWaitsInPlay();
 
-// Refill() on the save in play, after ReadyToWriteInPlay. Before every refill the detection's
-// player and stage tests run there and must pass before anything is written (otherwise one "refill
-// skipped" line and the refill's pause). Ends with the outcome's sound (outcome_cue.h).
+// Refill() on the save in play, once ReadyToWriteInPlay passes (otherwise its one "refill skipped"
+// line and the refill's pause). Ends with the outcome's sound (outcome_cue.h).
 void RefillInPlay(RefillCause cause = RefillCause::Asked);
 
 // Undo() likewise, with its sound. The undo record stays with the slot record it was made on, so
