@@ -18,6 +18,10 @@ inline constexpr std::string_view kTakingBack =
     "[Pantrix] The last refill is still being taken back";
 inline constexpr std::string_view kReload = "[Pantrix] [Console] Reoload Plugin";
 
+// The save in play became known (a switch, or after the title screen): kLoadedSlot and the slot
+// number ("[Pantrix] Loaded Save Slot 2"); what the console shows of the save is read again.
+inline constexpr std::string_view kLoadedSlot = "[Pantrix] Loaded Save Slot ";
+
 // What a run is called in the lines below.
 inline constexpr std::string_view kRefill = "refill";
 inline constexpr std::string_view kUndo = "undo";
@@ -30,6 +34,8 @@ inline constexpr std::string_view kSkipped = " skipped";
 inline constexpr std::string_view kSaveNotReadable = "[Pantrix] Save data not readable, ";
 inline constexpr std::string_view kSaveNotWritable = "[Pantrix] Save data not writable, ";
 inline constexpr std::string_view kNotPlaying = "[Pantrix] Player not in a playable stage, ";
+// From the title screen until a save's counter is seen moving with the player present.
+inline constexpr std::string_view kNotKnown = "[Pantrix] Save in play not known yet, ";
 inline constexpr std::string_view kStageNotReadable = "[Pantrix] Current stage not readable, ";
 inline constexpr std::string_view kPositionNotReadable = "[Pantrix] Player position not readable, ";
 // "[Pantrix] Setout 80 does not exist, refill skipped"

@@ -5,8 +5,12 @@
 #include <cstdint>
 #include <optional>
 
+#include <string>
+
+#include "console/report_texts.h"
 #include "game/memory_map.h"
 #include "host/host_addresses.h"
+#include "link/console_link.h"
 #include "log/log.h"
 #include "platform/os.h"
 
@@ -60,7 +64,7 @@ bool DetectSaveSlot() {
     return UseSaveSlot(memory, *loaded) && PlayerInPlayableStage(memory);
 }
 
-bool UseSaveSlot(HostMemory& memory, std::uint32_t slot) {
+bool UseSaveSlot(HostMemory& memory, std::uint32_t slot, SlotLine line) {
     const std::optional<Address> record =
         ResolveChain(memory, g_hostAddresses.ModuleBase + kSaveDataAnchor, SlotRecordChain(slot));
     if (!record) {
@@ -68,7 +72,11 @@ bool UseSaveSlot(HostMemory& memory, std::uint32_t slot) {
     }
     g_hostAddresses.SaveSlot = slot;
     PointAddressesAt(*record);
-    LogInfo("[Pantrix] Loaded Save Slot ", slot);
+    if (line == SlotLine::Reported) {
+        Report(std::string(report_text::kLoadedSlot) + std::to_string(slot));
+    } else {
+        LogInfo(std::string(report_text::kLoadedSlot), slot);
+    }
     return true;
 }
 

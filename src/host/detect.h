@@ -16,9 +16,12 @@ constexpr bool CounterAdvanced(std::uint32_t before, std::uint32_t after) {
     return static_cast<std::int32_t>(after - before) > 0;
 }
 
-// Points g_hostAddresses at `slot`'s record and logs "[Pantrix] Loaded Save Slot <slot>"; false,
+// How the slot line goes out: to the loader's log, or through Report to the console too.
+enum class SlotLine { Logged, Reported };
+
+// Points g_hostAddresses at `slot`'s record and writes "[Pantrix] Loaded Save Slot <slot>"; false,
 // with nothing changed, when the save data chain cannot be read.
-bool UseSaveSlot(HostMemory& memory, std::uint32_t slot);
+bool UseSaveSlot(HostMemory& memory, std::uint32_t slot, SlotLine line = SlotLine::Logged);
 
 // The player object present and a playable stage loaded; sets the stage id and position addresses
 // as far as it gets.

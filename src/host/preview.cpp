@@ -120,7 +120,10 @@ std::string ItemText(const ItemChange& item, bool settle, StorageVerdict& verdic
 }
 
 // The first refusal the refill would give now, in its words, or that it would run.
-std::string RefillVerdict(bool playing, bool writable) {
+std::string RefillVerdict(bool known, bool playing, bool writable) {
+    if (!known) {
+        return "a refill would be skipped here: save in play not known yet";
+    }
     if (!playing) {
         return "a refill would be skipped here: player not in a playable stage";
     }
@@ -197,7 +200,7 @@ void ListSetouts() {
            SetoutLabel(g_currentSetout));
 }
 
-void PreviewRefill(std::int32_t setout, bool playing) {
+void PreviewRefill(std::int32_t setout, bool playing, bool known) {
     if (!IsSetoutNumber(setout)) {
         Report(report_text::Skipped(std::string(report_text::kNoSuchSetout) +
                                         std::to_string(setout) +
@@ -237,7 +240,7 @@ void PreviewRefill(std::int32_t setout, bool playing) {
     }
     Report(std::move(report));
     Report(label + std::string(report_text::kPreviewDone) + StorageText(settle, verdict) + "; " +
-           RefillVerdict(playing, RefillWritable(memory, *at, settle)));
+           RefillVerdict(known, playing, RefillWritable(memory, *at, settle)));
 }
 
 }  // namespace pantrix

@@ -18,8 +18,8 @@ void ListSetouts();
 // plan: the item changes in reports of at most kPreviewItemsPerReport items each, then the closing
 // "[Pantrix] Preview SetN done: ..." with the storage verdict and whether the refill would run:
 // the first refusal it would give now, in its words. `playing`: the player is in a playable stage
-// of this save, which a refill needs.
-void PreviewRefill(std::int32_t setout, bool playing);
+// of this save, which a refill needs; `known`: this save is known to be the one in play.
+void PreviewRefill(std::int32_t setout, bool playing, bool known = true);
 
 inline constexpr std::size_t kPreviewItemsPerReport = 8;
 

@@ -84,12 +84,11 @@ RunOutcome RefillSetout(HostMemory& memory, std::int32_t setout, RefillCause cau
     journal.storage = settle ? at->storage : 0;
     Writer writer{memory, journal};
     if (!WriteRefill(writer, *at, snapshot, plan, settle)) {
-        // Taken back whole, or stopped before its first store, it changed nothing: the refill
-        // before it stays the one to undo. Whatever it left changed, or a take-back still
-        // pending, makes it the last refill, and it did not land: nothing is left to undo.
-        if (!TakeBack(memory, writer.stopped, false, save)) {
-            ForgetUndo();
-        }
+        // Taken back whole, now or on a later pass, or stopped before its first store, it
+        // changed nothing: the refill before it stays the one to undo (none runs while the
+        // take-back is pending). Whatever it left changed makes it the last refill, and it did
+        // not land: nothing is left to undo.
+        TakeBack(memory, writer.stopped, false, save, ForgetUndo);
         return RunOutcome::Refused;
     }
     LogPlanLines(plan);
@@ -103,6 +102,17 @@ RunOutcome RefillSetout(HostMemory& memory, std::int32_t setout, RefillCause cau
 }
 
 }  // namespace
+
+bool RefillWaits() {
+    if (TakeBackPending()) {
+        return true;
+    }
+    HostMemory& memory = Memory();
+    const std::optional<RefillAddresses> at = IsSetoutNumber(g_currentSetout)
+                                                  ? ResolveRefillAddresses(memory, g_currentSetout)
+                                                  : std::nullopt;
+    return at && !RefillWritable(memory, *at, !g_settings.NoStock);
+}
 
 RunOutcome Refill(RefillCause cause) {
     const RunOutcome outcome = RefillSetout(Memory(), g_currentSetout, cause);

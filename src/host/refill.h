@@ -25,6 +25,10 @@ enum class RefillCause { Asked, Arrival };
 // on every path.
 RunOutcome Refill(RefillCause cause = RefillCause::Asked);
 
+// Whether Refill() would now be refused only for a while: the last refill still being taken back,
+// or the save data not writable. Says nothing, writes nothing.
+bool RefillWaits();
+
 // The camp supply point rule: false, reported, when `run` (report_text::kRefill or kUndo) must not
 // run; a stage or position that cannot be read skips that run by its name. Resolves the stage id
 // and position chains again before reading them.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "game/memory_map.h"
+#include "host/slot_watch.h"
 
 namespace pantrix {
 namespace {
@@ -27,7 +28,9 @@ bool StoreEntries(Writer& writer, Part part, Address first, const std::array<Ite
 bool Writer::Store(Part part, Address word, std::uint64_t before, std::uint64_t written) {
     // The bound covers the largest refill; were it ever met, the run stops before a store it
     // could not take back.
-    const Exchange outcome = journal.Full()
+    // Nor is anything written once the player object has gone (the title screen): the save may
+    // be left for another.
+    const Exchange outcome = journal.Full() || !PlayerObjectPresent()
                                  ? Exchange::Failed
                                  : memory.CompareExchangeU64(word, before, written).outcome;
     if (outcome != Exchange::Swapped) {

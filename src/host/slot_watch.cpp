@@ -14,9 +14,16 @@ namespace {
 
 using namespace host_map;
 
-// Where each load went last time it succeeded after a check: the anchor, the save data link and
-// the three counters.
-enum Place : std::size_t { kAnchor, kSaveDataLink, kFirstCounter, kPlaces = kFirstCounter + 3 };
+// Where each load went last time it succeeded after a check: the anchor, the save data link, the
+// three counters, the player anchor and the player object link.
+enum Place : std::size_t {
+    kAnchor,
+    kSaveDataLink,
+    kFirstCounter,
+    kPlayerHolderLink = kFirstCounter + 3,
+    kPlayerObjectLink,
+    kPlaces
+};
 
 struct SlotWatch {
     std::array<Address, kPlaces> checked{};
@@ -27,6 +34,9 @@ struct SlotWatch {
     // while none has. The order of the looks is all that matters, so no clock is read.
     std::uint64_t looks = 0;
     std::array<std::uint64_t, kSlotCount> advancedAt{};
+    bool playerAtLastLook = false;
+    // Start-up's detection saw the save in play advance with the player in a playable stage.
+    bool known = true;
 };
 
 SlotWatch g_watch;
@@ -57,26 +67,51 @@ std::optional<Address> ReadCounters(HostMemory& memory,
     return saveData;
 }
 
+// The player object's link, as the detection's readiness test reads it.
+bool PlayerPresent(HostMemory& memory) {
+    const std::optional<Address> holder =
+        LoadLink(memory, g_hostAddresses.ModuleBase + kPlayerAnchor, kPlayerHolderLink);
+    return holder &&
+           LoadLink(memory, *holder + kPlayerObjectPointer, kPlayerObjectLink).has_value();
+}
+
 }  // namespace
 
 void WatchSaveSlots() {
+    HostMemory& memory = Memory();
+    const bool player = PlayerPresent(memory);
+    const bool playerThroughout = player && g_watch.playerAtLastLook;
+    g_watch.playerAtLastLook = player;
+    if (!player) {
+        g_watch.known = false;
+    }
     std::array<std::uint32_t, kSlotCount> counters{};
-    const std::optional<Address> saveData = ReadCounters(Memory(), counters);
+    const std::optional<Address> saveData = ReadCounters(memory, counters);
     if (!saveData) {
         g_watch.haveReadings = false;
         return;
     }
     ++g_watch.looks;
-    if (g_watch.haveReadings && *saveData == g_watch.saveData) {
+    // A counter that moved while the player object was away says nothing of the save in play.
+    if (g_watch.haveReadings && *saveData == g_watch.saveData && playerThroughout) {
         for (std::uint32_t slot = 0; slot < kSlotCount; ++slot) {
             if (CounterAdvanced(g_watch.counters[slot], counters[slot])) {
                 g_watch.advancedAt[slot] = g_watch.looks;
+                g_watch.known = true;
             }
         }
     }
     g_watch.saveData = *saveData;
     g_watch.counters = counters;
     g_watch.haveReadings = true;
+}
+
+bool PlayerObjectPresent() {
+    return PlayerPresent(Memory());
+}
+
+bool SaveInPlayKnown() {
+    return g_watch.known;
 }
 
 std::uint32_t SlotInPlay(std::uint32_t cached) {

@@ -15,6 +15,7 @@
 #include "host/item_value.h"
 #include "host/refill_leftovers.h"
 #include "host/refill_lines.h"
+#include "host/slot_watch.h"
 #include "platform/os.h"
 
 namespace pantrix {
@@ -35,11 +36,15 @@ struct TakeBackState {
     std::array<bool, kMaxJournalRecords> done{};
     std::array<bool, kMaxJournalRecords> putBack{};  // its entry holds what it held before the run
     BalanceTable made;  // what the run made that still stands in entries the game took over
+    // Per item, how many of those the run had added to an entry the game then used up.
+    BalanceTable ownUsed;
     std::array<bool, kPartCount> partsLeft{};
     Stopped stopped{Part::Storage, StopReason::WriteFailed};
     bool undo = false;
     SaveMark save;
-    bool saveLeft = false;  // reloaded, moved or left for another: nothing more is written
+    bool saveLeft = false;          // reloaded, moved or left for another: nothing more is written
+    bool settledElsewhere = false;  // a store of the settlement landed
+    void (*leftChanged)() = nullptr;
 };
 
 TakeBackState g_takeBack;
@@ -49,6 +54,10 @@ TakeBackState g_takeBack;
 // made relative to what an entry holds would then land on the freshly loaded items.
 bool SameSave(HostMemory& memory) {
     if (g_takeBack.saveLeft) {
+        return false;
+    }
+    if (!PlayerObjectPresent()) {
+        g_takeBack.saveLeft = true;  // the title screen: the player has left the save
         return false;
     }
     const std::optional<std::uint32_t> counter =
@@ -83,7 +92,10 @@ ExchangeResult<std::uint64_t> Put(HostMemory& memory, Address address, std::uint
 
 ExchangeResult<std::uint64_t> PutRelative(HostMemory& memory, Address address,
                                           std::uint64_t expected, std::uint64_t desired) {
-    return Put(memory, address, expected, desired, true);
+    const ExchangeResult<std::uint64_t> result = Put(memory, address, expected, desired, true);
+    g_takeBack.settledElsewhere =
+        g_takeBack.settledElsewhere || result.outcome == Exchange::Swapped;
+    return result;
 }
 
 std::int64_t CountOf(ItemValue item, std::uint32_t id) {
@@ -137,6 +149,20 @@ ItemValue Kept(const JournalRecord& record, ItemValue seen, bool settled) {
     return best;
 }
 
+// The items of the run's own that the game used from an entry it changed to `seen`: of the item
+// the run wrote there, what it added that is gone.
+void NoteOwnUsed(const JournalRecord& record, ItemValue seen) {
+    const ItemValue written = UnpackEntry(record.written);
+    if (written.id == 0) {
+        return;
+    }
+    const std::int64_t added = written.count - CountOf(UnpackEntry(record.before), written.id);
+    const std::int64_t used = written.count - CountOf(seen, written.id);
+    if (added > 0 && used > 0) {
+        g_takeBack.ownUsed.Add(written.id, std::min(added, used));
+    }
+}
+
 // True once the record is settled: its entry back as before, or the game's value kept with what
 // the run's change made noted.
 bool Restore(HostMemory& memory, std::size_t k, bool settled) {
@@ -159,6 +185,9 @@ bool Restore(HostMemory& memory, std::size_t k, bool settled) {
         }
         if (result.outcome == Exchange::Swapped) {
             g_takeBack.putBack[k] = PackEntry(left) == record.before;
+            if (!ours) {
+                NoteOwnUsed(record, seen);
+            }
             // Only journaled ids go in: a repair changes only an item the run's change touched.
             if (!ours && !(AddMade(g_takeBack.made, UnpackEntry(record.before),
                                    UnpackEntry(record.written)) &&
@@ -219,10 +248,43 @@ bool TryRemaining(HostMemory& memory) {
     return !g_takeBack.saveLeft && all && Settle(memory) && !g_takeBack.saveLeft;
 }
 
+// Every word the run wrote holds what it held before the run (a trailing block word the game
+// rewrote, the game's), the settlement wrote nothing, and the save is still the one written to.
+bool BackAsItWas() {
+    if (g_takeBack.settledElsewhere || g_takeBack.saveLeft) {
+        return false;
+    }
+    for (std::size_t k = 0; k < g_refillJournal.count; ++k) {
+        if (!g_takeBack.done[k] ||
+            (!g_takeBack.putBack[k] && g_refillJournal.records[k].part != Part::Tail)) {
+            return false;
+        }
+    }
+    return std::none_of(g_takeBack.partsLeft.begin(), g_takeBack.partsLeft.end(),
+                        [](bool left) { return left; });
+}
+
 bool Finish() {
     g_takeBack.pending = false;
-    return ReportStopped(g_takeBack.stopped, g_takeBack.undo, g_takeBack.partsLeft,
-                         g_takeBack.made);
+    // Memory as before the run: items the run had put in and the game used up are in memory no
+    // more, so they are not named; anything else that differs (an item the game added that the
+    // take-back took away, one of the player's own the game used that came back) is.
+    if (BackAsItWas()) {
+        BalanceTable left;
+        for (const BalanceTable::Entry& entry : g_takeBack.made.Entries()) {
+            const std::int64_t* own = g_takeBack.ownUsed.Find(entry.id);
+            const std::int64_t gone =
+                own != nullptr && entry.amount > 0 ? std::min(entry.amount, *own) : 0;
+            left.Add(entry.id, entry.amount - gone);
+        }
+        g_takeBack.made = left;
+    }
+    const bool back =
+        ReportStopped(g_takeBack.stopped, g_takeBack.undo, g_takeBack.partsLeft, g_takeBack.made);
+    if (!back && g_takeBack.leftChanged != nullptr) {
+        g_takeBack.leftChanged();
+    }
+    return back;
 }
 
 // Ends where it stands: the parts with words not put back are named, with what stays made.
@@ -241,16 +303,25 @@ SaveMark MarkSave(HostMemory& memory, Address slotRecord) {
     return SaveMark{slotRecord, memory.ReadU32(slotRecord + host_map::kSlotCounter)};
 }
 
-bool TakeBack(HostMemory& memory, Stopped stopped, bool undo, SaveMark save) {
+bool TakeBack(HostMemory& memory, Stopped stopped, bool undo, SaveMark save,
+              void (*leftChanged)()) {
     g_takeBack.done.fill(false);
     g_takeBack.putBack.fill(false);
     g_takeBack.made = BalanceTable();
+    g_takeBack.ownUsed = BalanceTable();
     g_takeBack.partsLeft.fill(false);
     g_takeBack.stopped = stopped;
     g_takeBack.undo = undo;
     g_takeBack.save = save;
     g_takeBack.saveLeft = false;
+    g_takeBack.settledElsewhere = false;
+    g_takeBack.leftChanged = leftChanged;
     g_takeBack.pending = true;
+    // A run stopped at its first store wrote nothing: nothing waits, whatever the save data's
+    // state, and the run before it keeps its undo.
+    if (g_refillJournal.count == 0) {
+        return Finish();
+    }
     const os::Clock::time_point deadline = os::Now() + kDeadline;
     while (!TryRemaining(memory)) {
         if (g_takeBack.saveLeft) {

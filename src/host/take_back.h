@@ -27,9 +27,12 @@ SaveMark MarkSave(HostMemory& memory, Address slotRecord);
 // Takes g_refillJournal back, last record first, then settles what is left over; tries again for
 // up to 500 ms (steady clock) while entries or storage cannot be written. Reports the outcome once;
 // a take-back unfinished at the deadline stays pending (ContinueTakeBack). `undo` picks the
-// wording; `save` is the save the run wrote to. True when it ended with memory back as it was;
-// false when something stayed changed or it is pending.
-bool TakeBack(HostMemory& memory, Stopped stopped, bool undo, SaveMark save);
+// wording; `save` is the save the run wrote to; `leftChanged`, when given, is called once the
+// take-back has ended, however late, with something left changed. A run stopped at its first store
+// wrote nothing: its line comes at once and nothing is pending. True when it ended with memory
+// back as it was; false when something stayed changed or it is pending.
+bool TakeBack(HostMemory& memory, Stopped stopped, bool undo, SaveMark save,
+              void (*leftChanged)() = nullptr);
 
 // Whether an unfinished take-back waits; no refill or undo may start meanwhile.
 bool TakeBackPending();

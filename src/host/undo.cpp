@@ -7,6 +7,7 @@
 #include "console/report_texts.h"
 #include "host/host_addresses.h"
 #include "host/refill.h"
+#include "host/slot_watch.h"
 #include "host/take_back.h"
 #include "link/console_link.h"
 #include "platform/os.h"
@@ -55,8 +56,11 @@ RunOutcome UndoLastRefill(HostMemory& memory) {
     undone.storage = refill.storage;
     for (std::size_t k = refill.count; k-- > 0;) {
         const JournalRecord& word = refill.records[k];
+        // Nothing is written once the player object has gone (the title screen).
         const Exchange outcome =
-            memory.CompareExchangeU64(word.address, word.written, word.before).outcome;
+            PlayerObjectPresent()
+                ? memory.CompareExchangeU64(word.address, word.written, word.before).outcome
+                : Exchange::Failed;
         if (outcome != Exchange::Swapped) {
             TakeBack(memory,
                      Stopped{word.part, outcome == Exchange::Changed ? StopReason::ChangedByGame

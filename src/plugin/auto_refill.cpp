@@ -21,6 +21,8 @@ constexpr auto kAwayToArriveAgain = 5s;
 
 struct Arrival {
     bool due = true;  // the next look in reach is an arrival
+    // The arrival's refill was refused for a while, and said so: it is tried again, silently.
+    bool waiting = false;
     std::optional<std::uint32_t> stage;
     std::optional<os::Clock::time_point> awaySince;
 };
@@ -42,6 +44,7 @@ void RefillOnArrival() {
     if (reach.stage && reach.stage != g_arrival.stage) {
         g_arrival.stage = reach.stage;
         g_arrival.due = true;
+        g_arrival.waiting = false;
     }
     if (!reach.inReach) {
         if (g_arrival.due) {
@@ -52,6 +55,7 @@ void RefillOnArrival() {
             g_arrival.awaySince = now;
         } else if (now - *g_arrival.awaySince >= kAwayToArriveAgain) {
             g_arrival.due = true;
+            g_arrival.waiting = false;
         }
         return;
     }
@@ -59,7 +63,15 @@ void RefillOnArrival() {
     if (!g_arrival.due) {
         return;
     }
-    g_arrival.due = false;
+    // Looked at before the lead: a save that becomes known now has its own unled line.
+    const bool waits = RefillWaitsInPlay();
+    if (waits && g_arrival.waiting) {
+        return;
+    }
+    // A refusal that lasts only a while keeps the arrival: the player still at camp once it has
+    // passed is refilled then, once.
+    g_arrival.due = waits;
+    g_arrival.waiting = waits;
     const ArrivalLead lead;
     RefillInPlay(RefillCause::Arrival);
 }

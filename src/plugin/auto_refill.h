@@ -8,7 +8,9 @@ namespace pantrix {
 // as arriving) refills once, by the same path as the refill key, with every line of it led by
 // "Arrived at camp: ". The next arrival counts only after the player was out of reach for 5 s, or
 // in another stage. A refill that would change nothing writes and logs nothing; one that is
-// refused says why once and is not tried again until the next arrival.
+// refused says why once. A refusal that lasts only a while (the save in play not known yet, the
+// last refill still being taken back, the save data not writable) keeps the arrival, tried again
+// silently each pass; any other is not tried again until the next arrival.
 void RefillOnArrival();
 
 // Forgets the arrival state and where the player was (tests start from a clean state).

@@ -96,7 +96,7 @@ bool WorkerStartUp() {
 
 void WorkerPass() {
     KeepLink();
-    Guarded("Watching the save slots", WatchSaveSlots);
+    Guarded("Watching the save slots", FollowSaveInPlay);
     Guarded("Taking back the last refill", ContinueTakeBackInPlay);
     ServeCommand();
     BeginKeyPass();

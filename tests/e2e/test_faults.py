@@ -33,6 +33,8 @@ RELOAD = "[Pantrix] [Console] Reoload Plugin"
 TOO_FAR = "[Pantrix] Too far away from supply point"
 NO_LAST_SETOUT = "[Pantrix] NO PantrixLastSet.log"
 NOT_PLAYING = "[Pantrix] Player not in a playable stage, refill skipped"
+NOT_KNOWN = "[Pantrix] Save in play not known yet, refill skipped"
+SLOT_1 = "[Pantrix] Loaded Save Slot 1"
 SAVE_UNREADABLE = "[Pantrix] Save data not readable, refill skipped"
 SAVE_UNWRITABLE = "[Pantrix] Save data not writable, refill skipped"
 # Lines a refill may log about the storage before its report.
@@ -261,21 +263,25 @@ DEFAULT_500 = ("[Pantrix] Pantrix-config.json: DefaultSetout is 500, not a setou
 
 
 class Fault:
-    def __init__(self, damage, repair, line, readable=ALL_PARTS):
+    def __init__(self, damage, repair, line, readable=ALL_PARTS, forgets=False):
         self.damage = damage        # host-sim "break" arguments
         self.repair = repair
         self.line = line            # why the refill is refused
         self.readable = readable    # what the host itself can still read meanwhile
+        # The player object reads as gone, as at the title screen: the save in play is forgotten
+        # and, once repaired, known again (and told) when its counter is seen moving.
+        self.forgets = forgets
 
     def __repr__(self):
         return f"break {self.damage}"
 
 
-# Every refill first looks for the player in a playable stage, through the player links.
+# Every refill first looks for the save in play and the player in a playable stage, through the
+# player links.
 MEMORY_FAULTS = [
-    Fault("player-link null", "player-link repair", NOT_PLAYING),
+    Fault("player-link null", "player-link repair", NOT_KNOWN, forgets=True),
     Fault("stage-link null", "stage-link repair", NOT_PLAYING),
-    Fault("player-anchor null", "player-anchor repair", NOT_PLAYING),
+    Fault("player-anchor null", "player-anchor repair", NOT_KNOWN, forgets=True),
     Fault("player guard", "player readwrite", NOT_PLAYING),
     Fault("storage noaccess", "storage readwrite", SAVE_UNWRITABLE, ("carried", "tail")),
     Fault("savedata readonly", "savedata readwrite", SAVE_UNWRITABLE),
@@ -355,8 +361,12 @@ class MemoryFaults(unittest.TestCase):
 
         game.cmd(f"break {fault.repair}")
         self.assertEqual(live.memory(), before)
+        first = []
+        if fault.forgets:
+            live.wire.expect(SLOT_1)
+            first = [SLOT_1]
         live.tap(END)
-        live.expect_refill(setout)
+        live.expect_refill(setout, first=first)
         return setout
 
 

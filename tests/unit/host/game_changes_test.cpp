@@ -372,7 +372,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {{B, -14}},
                      kTailFailed},
         // Without storage, (A,2) became (B,5) and the player used one B: the entry ends as it
-        // began; the one B used was the refill's, so one B is named.
+        // began, so memory is back as it was (the B used was the refill's, and none is left to
+        // name).
         LeftoverCase{"NoStockNewItemUsed",
                      true,
                      {{0, {B, 5}}},
@@ -383,7 +384,21 @@ INSTANTIATE_TEST_SUITE_P(
                      {Item{A, 2}},
                      {},
                      {{B, 0}},
-                     "[Pantrix] Trailing block could not be written, refill stopped, item 102 +1 "
+                     "[Pantrix] Trailing block could not be written, refill stopped, memory is "
+                     "back as it was"},
+        // ... and where the player picked one B up, the entry still ends as it began: the B
+        // picked up is gone from memory, and named.
+        LeftoverCase{"NoStockNewItemPickedUp",
+                     true,
+                     {{0, {B, 5}}},
+                     {{0, {A, 2}}},
+                     {},
+                     [](const SimGame& g) { return g.CarriedEntry(0); },
+                     Item{B, 6},
+                     {Item{A, 2}},
+                     {},
+                     {{B, 0}},
+                     "[Pantrix] Trailing block could not be written, refill stopped, item 102 -1 "
                      "left changed"}));
 
 }  // namespace

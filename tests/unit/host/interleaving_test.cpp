@@ -4,13 +4,16 @@
 // schedule with one move at any access of a refill, its take-back and an undo is run over a table
 // of layouts, and a few thousand seeded schedules of several moves. Each schedule checks that no
 // item was made or lost unless a line names exactly how many (for the layouts marked exact: only
-// where no exact result exists), that every entry the plug-in wrote holds a whole item, and that
+// where no exact result exists; an item the game used more of than there was before the stopped
+// run, only the run's own, may end as it was before it under a line that says memory is back as
+// it was), that every entry the plug-in wrote holds a whole item, and that
 // an undo that refuses writes nothing. The game may also load the save again while a take-back is
 // pending: after that nothing the plug-in wrote may stay, and a line may say memory is back as it
 // was only if it was when the save was loaded again.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -26,6 +29,7 @@
 #include "game/memory_map.h"
 #include "host/refill.h"
 #include "host/refill_plan.h"
+#include "host/slot_follow.h"
 #include "host/take_back.h"
 #include "host/undo.h"
 #include "refill_fixture.h"
@@ -123,12 +127,14 @@ enum class Move : std::uint8_t {
     EmptyStorage,     // every item of a storage entry taken out: the game writes an empty entry
     Reload,           // while a take-back is pending: the save loaded again (every entry as it
                       // was before the refill, the counter back)
+    TitleScreen,      // the player object gone; at the next pass it is back, with another save
+                      // loaded and moving
 };
-constexpr int kMoveCount = 11;
+constexpr int kMoveCount = 12;
 const char* const kMoveNames[kMoveCount] = {"UseCarried",    "EmptyCarried",    "PickUpCarried",
                                             "PickUpStorage", "TakeFromStorage", "TailWord",
                                             "Unwritable",    "UnwritableLong",  "UseEveryCarried",
-                                            "EmptyStorage",  "Reload"};
+                                            "EmptyStorage",  "Reload",          "TitleScreen"};
 
 // The entry a move works on: the one the plug-in is about to access, or the one it stored to last.
 enum class Target : std::uint8_t { ThisAccess, LastStored };
@@ -142,7 +148,7 @@ struct ScheduledMove {
 // The targets that make a difference to a move: the moves that are not about one entry ignore it.
 std::vector<Target> TargetsOf(Move move) {
     if (move == Move::TailWord || move == Move::Unwritable || move == Move::UnwritableLong ||
-        move == Move::UseEveryCarried || move == Move::Reload) {
+        move == Move::UseEveryCarried || move == Move::Reload || move == Move::TitleScreen) {
         return {Target::ThisAccess};
     }
     return {Target::ThisAccess, Target::LastStored};
@@ -183,6 +189,7 @@ class Explorer {
     void Change(Address entry, Item now);
     void Reload();
     bool BackAsItWas() const;
+    Totals RunsOwnUsed(bool refillLanded) const;
     std::string Check(const Layout& layout, const Totals& start,
                       const std::vector<std::string>& lines) const;
     void Passes(Phase phase, int count);
@@ -210,6 +217,7 @@ class Explorer {
     std::size_t undoStores_ = 0;
     std::size_t lastRefillStore_ = 0;
     Totals game_changes_;
+    Totals carriedChanges_;  // the game's changes in the carried entries
     bool captured_[3] = {};
     pantrix::Snapshot snapshot_;
     bool pickedUp_ = false;
@@ -224,7 +232,15 @@ class Explorer {
     const Layout* layout_ = nullptr;
     Totals start_;
     std::uint32_t counter_ = 0;
+    // The title screen: at which access the player object went, and the save left behind as it
+    // was then (carried items, storage, trailing block).
+    std::size_t titleAt_ = 0;
+    std::vector<std::uint8_t> atTitle_;
+    std::uint32_t moving_ = 0;  // the slot whose counter the game advances
 };
+
+// The other save the player loads from the title screen.
+constexpr std::uint32_t kOtherSlot = 2;
 
 // The slot's activity counter as arranged; the game advances it at every access.
 constexpr std::uint32_t kCounterStart = 1000;
@@ -263,6 +279,9 @@ void Explorer::Arrange(const Layout& layout) {
     pantrix::g_currentSetout = kSetout;
     pantrix::ResetTakeBack();
     pantrix::ForgetUndo();
+    pantrix::ResetSaveInPlay();
+    game_.SetPlayerObject(sim_game::kPlayerObject);
+    game_.Install(game_.Slot());
 }
 
 Totals Explorer::Count() const {
@@ -281,6 +300,10 @@ void Explorer::Change(Address entry, Item now) {
     const Item before = At(entry);
     game_changes_[before.id] -= before.count;
     game_changes_[now.id] += now.count;
+    if (InCarried(entry) && captured_[1]) {  // from the refill's read of the carried items on
+        carriedChanges_[before.id] -= before.count;
+        carriedChanges_[now.id] += now.count;
+    }
     game_.Image().Poke(entry, &now, sizeof now);
     if (reloaded_) {
         sinceReload_[entry] = now;
@@ -376,6 +399,13 @@ void Explorer::Play(const ScheduledMove& scheduled, Address address) {
                 Reload();
             }
             break;
+        case Move::TitleScreen:
+            if (titleAt_ == 0) {
+                game_.SetPlayerObject(0);
+                titleAt_ = accesses_;
+                atTitle_ = RefillBytes(game_);
+            }
+            break;
         case Move::Unwritable:
         case Move::UnwritableLong:
             game_.Image().SetWritable(sim_game::kSaveData, false);
@@ -409,13 +439,18 @@ void Explorer::Reload() {
 
 void Explorer::OnAccess(Access access, Address address) {
     ++accesses_;
-    game_.SetCounter(game_.Slot(), ++counter_);
+    if (moving_ == game_.Slot()) {
+        game_.SetCounter(moving_, ++counter_);
+    } else {
+        game_.SetCounter(moving_, game_.Image().PeekU32(SimGame::CounterAddress(moving_)) + 1);
+    }
     if (writableAgainAt_ != 0 && accesses_ >= writableAgainAt_) {
         game_.Image().SetWritable(sim_game::kSaveData, true);
         writableAgainAt_ = 0;
     }
     for (const ScheduledMove& scheduled : *moves_) {
-        if (scheduled.at == accesses_) {
+        // At the title screen the game changes no save.
+        if (scheduled.at == accesses_ && titleAt_ == 0) {
             Play(scheduled, address);
         }
     }
@@ -458,8 +493,15 @@ void Explorer::Passes(Phase phase, int count) {
         game_.Image().SetWritable(sim_game::kSaveData, true);
         writableAgainAt_ = 0;
     }
+    // The title screen seen by a pass, then the other save loaded: the player object back, and
+    // that save's counter moving.
+    if (titleAt_ != 0 && moving_ == game_.Slot()) {
+        pantrix::FollowSaveInPlay();
+        game_.SetPlayerObject(sim_game::kPlayerObject);
+        moving_ = kOtherSlot;
+    }
     for (int pass = 0; pass < count && pantrix::TakeBackPending(); ++pass) {
-        pantrix::ContinueTakeBack();
+        pantrix::ContinueTakeBackInPlay();
     }
 }
 
@@ -497,8 +539,30 @@ bool StartsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
 }
 
+// Per item, how many of the items the stopped run had put in the game used up: beyond what was
+// carried before the run (as the refill read it, or as it left it). Such items are in memory no
+// more, and a line that says memory is back as it was need not name them.
+Totals Explorer::RunsOwnUsed(bool refillLanded) const {
+    pantrix::RefillPlan plan;
+    pantrix::PlanRefill(snapshot_, !layout_->noStock, plan);
+    Totals used;
+    for (std::uint32_t i = 0; i < map::kCarriedCount; ++i) {
+        const pantrix::ItemValue entry = refillLanded ? plan.carried[i] : snapshot_.carried[i];
+        used[entry.id] += entry.count;
+    }
+    for (const auto& [id, n] : carriedChanges_) {
+        used[id] += n;
+    }
+    for (auto& [id, n] : used) {
+        n = n < 0 ? -n : 0;
+    }
+    used.erase(0);
+    return used;
+}
+
 // Every item's total as it began plus the game's changes and, once the refill has landed, what it
-// planned: what a line that says memory is back as it was claims.
+// planned: what a line that says memory is back as it was claims (less the run's own items the
+// game used up).
 bool Explorer::BackAsItWas() const {
     Totals off = Count();  // each total less what it should be
     for (const Totals* part : {&start_, &game_changes_}) {
@@ -506,16 +570,19 @@ bool Explorer::BackAsItWas() const {
             off[id] -= n;
         }
     }
+    bool landed = false;
     for (const std::string& line : testing_loader::Texts()) {
         if (StartsWith(line, "[Pantrix] Pantrix form Set")) {
+            landed = true;
             for (const auto& [id, n] : Planned(snapshot_, !layout_->noStock)) {
                 off[id] -= n;
             }
         }
     }
     off.erase(0);
+    const Totals runsOwn = RunsOwnUsed(landed);
     for (const auto& [id, n] : off) {
-        if (n != 0) {
+        if (n != 0 && !(runsOwn.count(id) && n == runsOwn.at(id))) {
             return false;
         }
     }
@@ -527,6 +594,7 @@ std::string Explorer::Check(const Layout& layout, const Totals& start,
     Totals expected;  // what the refill and undo that landed, and the lines, say they made
     Totals landed;    // what the refill and undo that landed made
     bool refillLanded = false;
+    bool backLine = false;  // a stopped run's line says memory is back as it was
     for (const std::string& line : lines) {
         if (StartsWith(line, "[Pantrix] Pantrix form Set")) {
             refillLanded = true;
@@ -540,6 +608,8 @@ std::string Explorer::Check(const Layout& layout, const Totals& start,
                 landed[id] -= n;
             }
         } else if (line.find(" stopped, ") != std::string::npos) {
+            backLine =
+                backLine || line.find(" stopped, memory is back as it was") != std::string::npos;
             for (const auto& [id, n] : Named(line)) {
                 expected[id] += n;
             }
@@ -550,6 +620,20 @@ std::string Explorer::Check(const Layout& layout, const Totals& start,
     if (pantrix::TakeBackPending()) {
         return "a take-back still pending";
     }
+    // Nothing goes into the save left behind after the title screen, but for a store already
+    // under way (checked for the player just before the game moved).
+    if (titleAt_ != 0) {
+        const std::vector<std::uint8_t> now = RefillBytes(game_);
+        std::size_t words = 0;
+        for (std::size_t k = 0; k + 8 <= now.size(); k += 8) {
+            words += std::equal(now.begin() + k, now.begin() + k + 8, atTitle_.begin() + k) ? 0 : 1;
+        }
+        if (words > 1) {
+            return std::to_string(words) +
+                   " words of the save left behind written after the title screen; ";
+        }
+    }
+    const Totals runsOwn = RunsOwnUsed(refillLanded);
     if (refillLanded && !captured_[0]) {
         return "the refill landed without reading";
     }
@@ -580,14 +664,23 @@ std::string Explorer::Check(const Layout& layout, const Totals& start,
             all[id] += 0;
         }
     }
-    const bool exact = layout.exact && !reloaded_ && !(layout.noStock && pickedUp_);
+    // A take-back the title screen ended where it stood names the parts it left changed.
+    const bool partsNamed = titleAt_ != 0 && std::any_of(lines.begin(), lines.end(), [](auto& l) {
+                                return l.find(" stopped, restore failed: ") != std::string::npos;
+                            });
+    if (partsNamed) {
+        return broke.str();
+    }
+    const bool exact =
+        layout.exact && !reloaded_ && titleAt_ == 0 && !(layout.noStock && pickedUp_);
     for (const auto& [id, unused] : all) {
         if (id == 0) {
             continue;
         }
         auto get = [id = id](const Totals& t) { return t.count(id) ? t.at(id) : 0; };
         const std::int64_t made = get(now) - get(start) - get(game_changes_);
-        if (made != get(expected)) {
+        const bool usedTheRunsOwn = backLine && made - get(expected) == get(runsOwn);
+        if (made != get(expected) && !usedTheRunsOwn) {
             broke << "item " << id << ' ' << made << " made, lines say " << get(expected) << "; ";
         }
         // An item the game used more of than there could be is the only one a line may name.
@@ -619,6 +712,7 @@ std::string Explorer::Run(const Layout& layout, const std::vector<ScheduledMove>
     undoStores_ = 0;
     lastRefillStore_ = 0;
     game_changes_.clear();
+    carriedChanges_.clear();
     captured_[0] = captured_[1] = captured_[2] = false;
     pickedUp_ = false;
     reloaded_ = false;
@@ -626,6 +720,8 @@ std::string Explorer::Run(const Layout& layout, const std::vector<ScheduledMove>
     backAtReload_ = false;
     linesAtReload_ = 0;
     layout_ = &layout;
+    titleAt_ = 0;
+    moving_ = game_.Slot();
     const Totals start = Count();
     start_ = start;
     for (const auto& [id, n] : start) {
@@ -635,19 +731,21 @@ std::string Explorer::Run(const Layout& layout, const std::vector<ScheduledMove>
         OnAccess(access, address);
     };
 
+    // As the main loop runs them: each through the test of the save in play.
     phase_ = Phase::Refill;
-    pantrix::Refill();
+    pantrix::RefillInPlay();
     Passes(Phase::Passes, 3);
     std::vector<std::string> lines = testing_loader::Texts();
     if (!lines.empty() && StartsWith(lines.front(), "[Pantrix] Pantrix form Set")) {
         phase_ = Phase::Undo;
-        pantrix::Undo();
+        pantrix::UndoInPlay();
         Passes(Phase::Passes, 3);
     }
     // The game leaves the save writable in the end, and makes no more moves.
     game_.Image().beforeAccess = nullptr;
     game_.Image().SetWritable(sim_game::kSaveData, true);
     Passes(Phase::Done, 3);
+    game_.SetPlayerObject(sim_game::kPlayerObject);
     lines = testing_loader::Texts();
 
     std::string broke = Check(layout, start, lines);

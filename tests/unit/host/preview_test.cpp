@@ -251,10 +251,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {{0, {A, 40}}},
                     false,
+                    // Without the player object the save in play is forgotten.
                     [](SimGame& game) { game.SetPlayerObject(0); },
                     {Items("item 101 0 -> 5 (storage 40 -> 35)"),
                      Done("storage has enough",
-                          "a refill would be skipped here: player not in a playable stage")}},
+                          "a refill would be skipped here: save in play not known yet")}},
         PreviewCase{"LoadingAStage",
                     {{0, {A, 5}}},
                     {},

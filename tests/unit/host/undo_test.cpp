@@ -229,8 +229,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "left changed",
                   kNothing},
                  Ends::AsAfterTheRefill},
-        // The second refill's take-back waits for the save to be writable again: it is the last
-        // refill until it has ended, however it ends.
+        // The second refill's take-back waits for the save to be writable again; nothing is
+        // undone meanwhile. Once it has put memory back, the first refill is the one to undo.
         UndoCase{"AfterARefillTakenBackLater",
                  [](SimGame& game, WatchedMemory& watched) {
                      UndoAfterASecondRefillStoppedAt(game, watched, 2, true);
@@ -238,8 +238,30 @@ INSTANTIATE_TEST_SUITE_P(
                  {kLanded, "[Pantrix] The last refill is still being taken back",
                   "[Pantrix] Carried items could not be written, refill stopped, memory is back "
                   "as it was",
-                  kNothing},
-                 Ends::AsAfterTheRefill},
+                  kUndone},
+                 Ends::AsBeforeTheRefill},
+        // The second refill stops at its very first store while the save data's link is broken:
+        // it wrote nothing, so nothing waits, and the first refill is still the one to undo.
+        UndoCase{"AfterARefillStoppedAtItsFirstStoreWithTheLinkBroken",
+                 [](SimGame& game, WatchedMemory& watched) {
+                     pantrix::Refill();
+                     game.SetCarried(5, {E, 1});
+                     const pantrix::Address link = sim_game::kSaveHolder + map::kSaveDataPointer;
+                     watched.failWrite = [&game, link](std::size_t, pantrix::Address) {
+                         game.Image().PokePointer(link, 0);
+                         return true;
+                     };
+                     pantrix::Refill();
+                     watched.failWrite = nullptr;
+                     game.Image().PokePointer(link, sim_game::kSaveData);
+                     game.SetCarried(5, {});
+                     pantrix::Undo();
+                 },
+                 {kLanded,
+                  "[Pantrix] Storage could not be written, refill stopped, memory is back as it "
+                  "was",
+                  kUndone},
+                 Ends::AsBeforeTheRefill},
         // Refused far from a camp, nothing written; back in range the same record is undone.
         UndoCase{"TooFarAway",
                  [](SimGame& game, WatchedMemory&) {

@@ -305,6 +305,108 @@ TEST_F(AutoRefillFixture, WithSoundOnAnArrivalCuesAndOneThatChangesNothingDoesNo
     EXPECT_THAT(virtual_os::Events(), testing::Contains("cue done"));
 }
 
+// --- A save loaded from the title screen --------------------------------------------------------
+
+// Save 0 played at its camp, the title screen for 6 s, then save 1 loaded straight into its camp,
+// on the main loop's passes: the player object back and save 1's counter starting to move, in
+// either order. The arrival waits until save 1 is seen moving, then refills save 1 once; save 0
+// is never written again.
+struct TitleCase {
+    const char* name;
+    int counterAfterPlayerMs;  // negative: the counter moves first, the player object comes later
+};
+
+void PrintTo(const TitleCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TitleScreen : public AutoRefillFixture, public testing::WithParamInterface<TitleCase> {
+  protected:
+    void WorkerPasses(std::chrono::milliseconds duration) {
+        const auto end = virtual_os::Elapsed() + duration;
+        while (virtual_os::Elapsed() < end) {
+            pantrix::WorkerPass();
+        }
+    }
+    std::optional<std::uint32_t> advancing_;
+};
+
+TEST_P(TitleScreen, TheArrivalWaitsForTheSaveInPlayAndRefillsItOnce) {
+    const int after = GetParam().counterAfterPlayerMs;
+    game_.Install(1);
+    game_.SetSetoutName(kSetout, "Save 1 kit");
+    game_.SetSetoutItem(kSetout, 0, {21, 4});
+    game_.SetCarried(0, {91, 1});
+    game_.Install(0);
+    pantrix::UseMemory(memory_);
+    virtual_os::OnSleep([this](std::chrono::milliseconds) {
+        if (advancing_) {
+            const pantrix::Address counter = SimGame::CounterAddress(*advancing_);
+            game_.SetCounter(*advancing_, game_.Image().PeekU32(counter) + 1);
+        }
+    });
+    advancing_ = 0;
+    WorkerPasses(1s);
+    Use();
+    const std::vector<std::uint8_t> save0 =
+        game_.Image().PeekBytes(SimGame::SlotRecord(0) + pantrix::host_map::kCarriedItems,
+                                pantrix::host_map::kCarriedBytes);
+
+    advancing_.reset();
+    game_.SetPlayerObject(0);
+    WorkerPasses(6s);
+    if (after < 0) {
+        advancing_ = 1;
+        WorkerPasses(std::chrono::milliseconds(-after));
+    }
+    game_.SetPlayerObject(sim_game::kPlayerObject);
+    if (after > 0) {
+        WorkerPasses(std::chrono::milliseconds(after));
+    }
+    advancing_ = 1;
+    WorkerPasses(2s);
+
+    EXPECT_THAT(testing_loader::Texts(),
+                ElementsAreArray({kArrived,
+                                  std::string("[Pantrix] Arrived at camp: Save in play not known "
+                                              "yet, refill skipped"),
+                                  std::string("[Pantrix] Loaded Save Slot 1"),
+                                  std::string("[Pantrix] Arrived at camp: Pantrix form Set5 "
+                                              "[Save 1 kit]")}));
+    EXPECT_EQ(game_.Image().PeekBytes(SimGame::SlotRecord(0) + pantrix::host_map::kCarriedItems,
+                                      pantrix::host_map::kCarriedBytes),
+              save0);
+    EXPECT_EQ(game_.Image().PeekU32(SimGame::SlotRecord(1) + pantrix::host_map::kCarriedItems),
+              21u);
+    virtual_os::OnSleep(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(AutoRefill, TitleScreen,
+                         testing::Values(TitleCase{"player_back_first_counter_300_ms_later", 300},
+                                         TitleCase{"both_at_once", 0},
+                                         TitleCase{"counter_first_player_back_1_s_later", -1000}),
+                         [](const testing::TestParamInfo<TitleCase>& test) {
+                             return std::string(test.param.name);
+                         });
+
+// A passing refusal keeps the arrival: said once, tried again each pass at camp, and refilled
+// once it has passed. Here the save data is read-only for half a second.
+TEST_F(AutoRefillFixture, APassingRefusalKeepsTheArrivalAndRefillsOnceItHasPassed) {
+    game_.Image().SetWritable(sim_game::kSaveData, false);
+    for (int pass = 0; pass < 5; ++pass) {
+        pantrix::WorkerPass();
+    }
+    game_.Image().SetWritable(sim_game::kSaveData, true);
+    for (int pass = 0; pass < 10; ++pass) {
+        pantrix::WorkerPass();
+    }
+    EXPECT_THAT(testing_loader::Texts(),
+                ElementsAreArray({std::string("[Pantrix] Arrived at camp: Save data not writable, "
+                                              "refill skipped"),
+                                  kArrived}));
+    EXPECT_EQ(game_.Carried(0), (Item{11, 3}));
+}
+
 // --- What a pass costs with AutoRefill ----------------------------------------------------------
 
 struct Cost {

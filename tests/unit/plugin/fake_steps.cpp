@@ -9,7 +9,6 @@
 #include "host/detect.h"
 #include "host/host_addresses.h"
 #include "host/slot_follow.h"
-#include "host/slot_watch.h"
 #include "link/console_link.h"
 #include "link/link_wait.h"
 #include "link/reconnect.h"
@@ -107,7 +106,7 @@ void UndoInPlay() {
 }
 
 // Its cost is counted in the pass tests, its effect in the save-switch tests.
-void WatchSaveSlots() {}
+void FollowSaveInPlay() {}
 
 void ContinueTakeBackInPlay() {
     if (fake_steps::Current().takeBackPending) {

@@ -13,6 +13,7 @@
 #include "host/refill.h"
 #include "host/setout_edit.h"
 #include "host/slot_follow.h"
+#include "host/slot_watch.h"
 #include "host/take_back.h"
 #include "host/undo.h"
 #include "link/console_link.h"
@@ -52,6 +53,11 @@ void RefillInPlay(RefillCause) {
     virtual_os::Record("refill " + std::to_string(g_currentSetout) + " at " +
                        std::to_string(virtual_os::Elapsed().count()));
     os::PlatformSleep(100);
+}
+
+// The real look at the counters and the player: its cost is the pass's; no switch happens here.
+void FollowSaveInPlay() {
+    WatchSaveSlots();
 }
 
 // Nothing is ever pending here: the pass's cost is counted without a take-back.

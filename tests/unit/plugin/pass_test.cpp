@@ -282,17 +282,24 @@ TEST_F(Pass, WatchingTheSaveSlotsOfAGameInPlayAddsNoSystemCallAndNoAllocation) {
     for (std::uint32_t slot = 0; slot < map::kSlotCount; ++slot) {
         game.Map(kSaveData + map::SlotCounterChain(slot)[1], 4);
     }
+    constexpr pantrix::Address kPlayerHolder = 0x1D208000000;
+    game.Map(kBase + map::kPlayerAnchor, 8);
+    game.PokePointer(kBase + map::kPlayerAnchor, kPlayerHolder);
+    game.Map(kPlayerHolder + map::kPlayerObjectPointer, 8);
+    game.PokePointer(kPlayerHolder + map::kPlayerObjectPointer, 0x1D209000040);
     pantrix::UseMemory(game);
     pantrix::g_hostAddresses.ModuleBase = kBase;
     virtual_os::OnSleep(
         [&](std::chrono::milliseconds) { game.PokeU32(counter, game.PeekU32(counter) + 1); });
     Connect();
-    pantrix::WorkerPass();  // the first look checks the anchor, the link and the three counters
-    EXPECT_EQ(game.checks, 5);
+    // The first look checks the anchor, the link, the three counters, the player anchor and the
+    // player object's link.
+    pantrix::WorkerPass();
+    EXPECT_EQ(game.checks, 7);
 
     const Cost cost = CountedPass();
     Print("Idle pass, a save in play", cost);
-    EXPECT_EQ(game.checks, 5);
+    EXPECT_EQ(game.checks, 7);
     EXPECT_EQ(cost.calls.net, 2);
     EXPECT_EQ(cost.calls.key, 2);
     EXPECT_EQ(cost.calls.sleep, 0);
@@ -306,7 +313,7 @@ TEST_F(Pass, WatchingTheSaveSlotsOfAGameInPlayAddsNoSystemCallAndNoAllocation) {
     game.PokePointer(kHolder + map::kSaveDataPointer, kSaveData + 0x10000000);
     pantrix::WorkerPass();
     pantrix::WorkerPass();
-    EXPECT_EQ(game.checks, 8);
+    EXPECT_EQ(game.checks, 10);
     pantrix::UseMemory(pantrix::DefaultMemory());
     virtual_os::OnSleep(nullptr);
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "config/key_chord.h"
 #include "config/last_setout.h"
 #include "config/settings.h"
 #include "game/memory_map.h"
@@ -39,6 +40,8 @@ namespace map = pantrix::host_map;
 constexpr std::int32_t kRefillKey = 35;
 constexpr std::int32_t kDefaultKey = 36;
 constexpr std::int32_t kUndoKey = 8;
+constexpr std::int32_t kLeftCtrl = 162;
+constexpr std::int32_t kF1 = 0x70;
 constexpr std::uint32_t kLoadingStage = 50;  // not a playable stage
 
 // One thing the player does. Play: the listed slots' counters advance at every sleep for `ms`.
@@ -54,7 +57,11 @@ struct Step {
         UnblockSlot0,
         SwitchTo,
         Stage,
-        NoPlayer
+        NoPlayer,
+        LeaveFor,
+        PlayerBack,
+        Chord,
+        Gate
     } kind;
     std::set<std::uint32_t> slots = {};
     int ms = 0;
@@ -74,6 +81,19 @@ const Step kHome{Step::DefaultKey};
 const Step kUndo{Step::UndoKey};
 // Back at the title screen: no player object.
 const Step kTitleScreen{Step::NoPlayer};
+// The title screen, from which the player will load save `slot`: no other save may change from
+// now on.
+Step LeaveFor(std::uint32_t slot) {
+    return {Step::LeaveFor, {slot}};
+}
+// A save loaded: the player object back.
+const Step kPlayerBack{Step::PlayerBack};
+// Ctrl+F1, bound to setout 3.
+const Step kChord{Step::Chord};
+// Another write's test before it (a camp mark, a setout change), named `run` in its line.
+Step Gate(std::string run) {
+    return {Step::Gate, {}, 0, std::move(run)};
+}
 // From the third write on, no write into save 0 succeeds.
 const Step kBlockSlot0{Step::BlockSlot0};
 const Step kUnblockSlot0{Step::UnblockSlot0};
@@ -94,6 +114,9 @@ std::string Loaded(std::uint32_t slot) {
 }
 std::string NotPlaying(const char* run) {
     return std::string("[Pantrix] Player not in a playable stage, ") + run + " skipped";
+}
+std::string NotKnown(const char* run) {
+    return std::string("[Pantrix] Save in play not known yet, ") + run + " skipped";
 }
 std::string Refilled(std::uint32_t slot, int setout = 5) {
     return "[Pantrix] Pantrix form Set" + std::to_string(setout) + " [Save" + std::to_string(slot) +
@@ -128,6 +151,8 @@ class SaveSwitch : public testing::TestWithParam<SwitchCase> {
         pantrix::g_settings = pantrix::Settings();
         pantrix::g_settings.LimitRange = false;
         pantrix::g_settings.KeyPantrixUndo = kUndoKey;
+        pantrix::g_settings.SetoutKeys = {
+            {pantrix::KeyChord{pantrix::kCtrl, kF1, "Ctrl+F1"}, 3, "Ctrl+F1"}};
         pantrix::g_settings.DefaultSetout = 5;
         pantrix::g_currentSetout = 5;
         pantrix::g_consoleLink = pantrix::ConsoleLink();
@@ -251,6 +276,24 @@ class SaveSwitch : public testing::TestWithParam<SwitchCase> {
             case Step::NoPlayer:
                 game_.SetPlayerObject(0);
                 return;
+            case Step::LeaveFor: {
+                const std::uint32_t slot = *step.slots.begin();
+                for (std::uint32_t other = 0; other < 3; ++other) {
+                    atSwitch_[other] = other == slot ? std::nullopt : std::optional(Record(other));
+                }
+                game_.SetPlayerObject(0);
+                return;
+            }
+            case Step::PlayerBack:
+                game_.SetPlayerObject(sim_game::kPlayerObject);
+                return;
+            case Step::Chord:
+                virtual_os::QueueKeyStates(kLeftCtrl, {0x8000});
+                virtual_os::QueueKeyStates(kF1, {0x8000});
+                break;
+            case Step::Gate:
+                pantrix::ReadyToWriteInPlay(step.text);  // its line says what it answered
+                return;
         }
         pantrix::WorkerPass();
     }
@@ -313,12 +356,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {Play({0}, 1000), Play({1}, 3000), Command("pantrix set 3")},
                    {1},
                    {1},
-                   {kChangeTo3, Loaded(1), Refilled(1, 3)}},
+                   {Loaded(1), kChangeTo3, Refilled(1, 3)}},
         SwitchCase{"switch_to_2_then_command",
                    {Play({0}, 1000), Play({2}, 3000), Command("pantrix set 3")},
                    {2},
                    {2},
-                   {kChangeTo3, Loaded(2), Refilled(2, 3)}},
+                   {Loaded(2), kChangeTo3, Refilled(2, 3)}},
         SwitchCase{"switch_to_1_and_back_to_0",
                    {Play({0}, 1000), Play({1}, 3000), kKey, Play({0}, 3000), kKey},
                    {0, 1},
@@ -362,8 +405,8 @@ INSTANTIATE_TEST_SUITE_P(
              Command("pantrix set 5"), kUndo},
             {0},
             {0},
-            {Refilled(0), NotPlaying("refill"), NotPlaying("refill"),
-             "[Pantrix] [Console] change setout to 5", NotPlaying("refill"), NotPlaying("undo")}},
+            {Refilled(0), NotKnown("refill"), NotKnown("refill"),
+             "[Pantrix] [Console] change setout to 5", NotKnown("refill"), NotKnown("undo")}},
         SwitchCase{"switch_while_a_take_back_is_pending_drops_it",
                    {Play({0}, 1000), kBlockSlot0, kKey, Play({1}, 3000), kKey},
                    {0, 1},
@@ -416,24 +459,66 @@ INSTANTIATE_TEST_SUITE_P(
                    {"[Pantrix] [Console] change setout to 5", Refilled(0),
                     "[Pantrix] [Console] change setout to 5", Refilled(0),
                     "[Pantrix] Undo: back to before the refill from Set5 [Save0 Set5]"}},
-        SwitchCase{
-            "undo_back_on_the_save_it_was_made_on",
-            {Play({0}, 1000), kKey, Play({1}, 3000), Play({0}, 3000), kUndo},
-            {},
-            {},
-            {Refilled(0), "[Pantrix] Undo: back to before the refill from Set5 [Save0 Set5]"}},
+        SwitchCase{"undo_back_on_the_save_it_was_made_on",
+                   {Play({0}, 1000), kKey, Play({1}, 3000), Play({0}, 3000), kUndo},
+                   {},
+                   {},
+                   {Refilled(0), Loaded(1), Loaded(0),
+                    "[Pantrix] Undo: back to before the refill from Set5 [Save0 Set5]"}},
         SwitchCase{"undo_on_another_save_keeps_the_refill_for_its_own",
                    {Play({0}, 1000), kKey, Play({1}, 3000), kUndo, Play({0}, 3000), kUndo},
                    {},
                    {},
                    {Refilled(0), Loaded(1), "[Pantrix] Nothing to undo", Loaded(0),
                     "[Pantrix] Undo: back to before the refill from Set5 [Save0 Set5]"}},
+        // From the title screen on, the save in play is known again only once a counter is seen
+        // moving with the player back. The player back first, save 1's counter 300 ms later:
+        // every way to write waits for it, and none touches save 0 again.
+        SwitchCase{
+            "title_then_save_1_player_back_first_counter_late",
+            {Play({0}, 1000), kKey, LeaveFor(1), Play({}, 6000), kPlayerBack, Play({}, 300), kKey,
+             kHome, Command("pantrix set 3"), kChord, kUndo, Gate("camp"), Play({1}, 1000), kKey},
+            {0, 1},
+            {1},
+            {Refilled(0), NotKnown("refill"), NotKnown("refill"), kChangeTo3, NotKnown("refill"),
+             "[Pantrix] [Keys] Ctrl+F1: change setout to 3", NotKnown("refill"), NotKnown("undo"),
+             NotKnown("camp"), Loaded(1), Refilled(1, 3)}},
+        // The reverse: save 2's counter moves while the player object is still away, which says
+        // nothing; once the player is back it is seen moving.
+        SwitchCase{"title_then_save_2_counter_first_player_back_later",
+                   {Play({0}, 1000), LeaveFor(2), Play({}, 3000), Play({2}, 1000), kKey,
+                    kPlayerBack, kKey, Play({2}, 500), kKey},
+                   {2},
+                   {2},
+                   {NotKnown("refill"), NotKnown("refill"), Loaded(2), Refilled(2)}},
+        SwitchCase{"title_then_the_same_save_again",
+                   {Play({0}, 1000), LeaveFor(0), Play({}, 6000), kPlayerBack, kKey,
+                    Play({0}, 1000), kKey},
+                   {0},
+                   {0},
+                   {NotKnown("refill"), Loaded(0), Refilled(0)}},
+        SwitchCase{"undo_after_the_title_on_the_same_save",
+                   {Play({0}, 1000), kKey, LeaveFor(0), Play({}, 6000), kPlayerBack, kUndo,
+                    Play({0}, 1000), kUndo},
+                   {},
+                   {},
+                   {Refilled(0), NotKnown("undo"), Loaded(0),
+                    "[Pantrix] Undo: back to before the refill from Set5 [Save0 Set5]"}},
+        // The player leaves for the title screen: a pending take-back ends there with its line,
+        // and save 0 is not written again, even once it can be.
+        SwitchCase{"a_take_back_pending_at_the_title_screen_ends_there",
+                   {Play({0}, 1000), kBlockSlot0, kKey, LeaveFor(1), Play({}, 3000), kUnblockSlot0,
+                    kPlayerBack, Play({1}, 1000), kKey},
+                   {0, 1},
+                   {1},
+                   {"[Pantrix] Storage could not be written, refill stopped, restore failed: "
+                    "storage left changed",
+                    Loaded(1), Refilled(1)}},
         SwitchCase{"player_not_in_a_playable_stage_on_the_new_save",
                    {Play({0}, 1000), StageNow(kLoadingStage), Play({1}, 3000), kKey, kKey},
                    {},
                    {},
-                   {Loaded(1), "[Pantrix] Player not in a playable stage, refill skipped",
-                    "[Pantrix] Player not in a playable stage, refill skipped"}}),
+                   {Loaded(1), NotPlaying("refill"), NotPlaying("refill")}}),
     [](const testing::TestParamInfo<SwitchCase>& test) { return std::string(test.param.name); });
 
 }  // namespace
