@@ -230,7 +230,7 @@ void ReadPadSettings(const json& file, Settings& settings) {
 }  // namespace
 
 std::optional<json> ParseSettingsObject(const std::filesystem::path& pluginsFolder,
-                                        std::string& problem) {
+                                        std::string& problem, bool* textAfterValue) {
     problem.clear();
     const FileText text = ReadFileText(pluginsFolder / kSettingsFileName);
     if (text.status == FileText::Status::Missing) {
@@ -252,14 +252,21 @@ std::optional<json> ParseSettingsObject(const std::filesystem::path& pluginsFold
         problem = "the top level is " + DescribeJsonValue(file) + ", not an object";
         return std::nullopt;
     }
+    if (textAfterValue != nullptr) {
+        *textAfterValue = TextAfterValue(stream, text.bytes);
+    }
     return file;
 }
 
 std::optional<json> ReadSettingsObject(const std::filesystem::path& pluginsFolder) {
     std::string problem;
-    std::optional<json> file = ParseSettingsObject(pluginsFolder, problem);
+    bool textAfterValue = false;
+    std::optional<json> file = ParseSettingsObject(pluginsFolder, problem, &textAfterValue);
     if (!problem.empty()) {
         LogInfo(kProblem, problem, ", using defaults");
+    }
+    if (textAfterValue) {
+        LogInfo(kProblem, "text after the closing brace is not read");
     }
     return file;
 }

@@ -15,7 +15,10 @@ enum class ConsoleCommandKind {
     Undo,     // undo the last refill
     List,     // report the setouts of the save
     Preview,  // report what a refill would do: from `setout`, or the current one when `current`
-    Invalid,  // any other word 2: refill from the current setout
+    CampHere,    // mark the player's position as a camp of the stage
+    CampForget,  // forget the marked camp in reach
+    Where,       // report where the player stands and how far the nearest camp is
+    Invalid,     // any other word 2: refill from the current setout
 };
 
 struct ConsoleCommand {
@@ -29,8 +32,9 @@ struct ConsoleCommand {
 // The command in one receive. The text ends at the first zero byte or at the end of `received`.
 // It is a command only when it begins with "pantrix" and is at least 9 bytes long; words are
 // separated by runs of blanks (0x20 only) and word 2 is matched by prefix, in the order "default",
-// "set", "reload", "undo", "list", "preview". A keyword with no word 2, or "set" with no word 3,
-// is no command; "preview" with no word 3 previews the current setout.
+// "set", "reload", "undo", "list", "preview", "camp", "where". A keyword with no word 2, "set" with
+// no word 3, or "camp" without a word 3 that begins with "here" or "forget", is no command;
+// "preview" with no word 3 previews the current setout.
 ConsoleCommand ParseConsoleCommand(std::string_view received);
 
 // A setout number read the way atoi reads it (leading white space, optional sign, digits up to

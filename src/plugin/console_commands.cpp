@@ -7,6 +7,8 @@
 #include "config/settings.h"
 #include "console/report_texts.h"
 #include "game/memory_map.h"
+#include "host/camp_marking.h"
+#include "host/camp_where.h"
 #include "host/preview.h"
 #include "host/refill.h"
 #include "host/slot_follow.h"
@@ -51,6 +53,15 @@ void RunConsoleCommand(const ConsoleCommand& command) {
             } else {
                 PreviewInPlay(command.setout);
             }
+            return;
+        case ConsoleCommandKind::CampHere:
+            MarkCampHere();
+            return;
+        case ConsoleCommandKind::CampForget:
+            ForgetCampHere();
+            return;
+        case ConsoleCommandKind::Where:
+            TellWhere();
             return;
         case ConsoleCommandKind::Invalid:
             LogInfo("[Pantrix] [Console] Invalid Command -> change setout to last valid ",

@@ -4,6 +4,8 @@
 
 #include "config/last_setout.h"
 #include "config/settings.h"
+#include "host/camp_marking.h"
+#include "host/camp_where.h"
 #include "host/preview.h"
 #include "host/slot_follow.h"
 #include "host/undo.h"
@@ -61,6 +63,18 @@ void ListInPlay() {
 
 void PreviewInPlay(std::int32_t setout) {
     console_fakes::Events().push_back("preview " + std::to_string(setout));
+}
+
+void MarkCampHere() {
+    console_fakes::Events().push_back("camp here");
+}
+
+void ForgetCampHere() {
+    console_fakes::Events().push_back("camp forget");
+}
+
+void TellWhere() {
+    console_fakes::Events().push_back("where");
 }
 
 void LoadConfiguration() {

@@ -44,6 +44,9 @@ void RefillInPlay(RefillCause) {
 void ListInPlay() {}
 void PreviewInPlay(std::int32_t) {}
 void UndoInPlay() {}
+void MarkCampHere() {}
+void ForgetCampHere() {}
+void TellWhere() {}
 
 }  // namespace pantrix
 
