@@ -70,11 +70,13 @@ Command FullForm(std::string_view line, const std::vector<std::string_view>& wor
     const ConsoleCommand parsed = ParseConsoleCommand(wire);
     if (words.size() < 2) {
         return Refuse(
-            "pantrix needs a command after it: default, set N, reload, refill, undo, list or "
-            "preview [N]");
+            "pantrix needs a command after it: default, set N, reload, refill, undo, list, "
+            "preview [N], camp here, camp forget or where");
     }
     if (parsed.kind == ConsoleCommandKind::None) {
-        return Refuse("set needs a setout number from 0 to 79");
+        return Refuse(Lower(words[1]).starts_with("camp")
+                          ? "camp needs here or forget"
+                          : "set needs a setout number from 0 to 79");
     }
     const bool set = parsed.kind == ConsoleCommandKind::Set;
     if (set || (parsed.kind == ConsoleCommandKind::Preview && !parsed.current)) {
@@ -86,14 +88,30 @@ Command FullForm(std::string_view line, const std::vector<std::string_view>& wor
     return Command{Action::Send, std::move(wire)};
 }
 
+// "camp here" and "camp forget": the camp's own word is the command's second word.
+Command CampForm(const std::vector<std::string_view>& words) {
+    const std::string what = words.size() > 1 ? Lower(words[1]) : "";
+    if (what != "here" && what != "forget") {
+        return Refuse("camp needs here or forget: camp here marks the camp you stand at, camp "
+                      "forget removes the marked one in reach");
+    }
+    if (words.size() > 2) {
+        return Refuse("camp " + what + " takes no more words, not " + Quoted(words[2]));
+    }
+    return Command{Action::Send, "pantrix camp " + what};
+}
+
 Command ShortForm(const std::vector<std::string_view>& words) {
     const std::string keyword = Lower(words[0]);
+    if (keyword == "camp") {
+        return CampForm(words);
+    }
     const bool numbered = keyword == "set" || keyword == "preview";
     const std::size_t wanted = numbered ? 2 : 1;
     const bool known = keyword == "set" || keyword == "default" || keyword == "reload" ||
                        keyword == "refill" || keyword == "undo" || keyword == "list" ||
-                       keyword == "preview" || keyword == "help" || keyword == "quit" ||
-                       keyword == "exit";
+                       keyword == "preview" || keyword == "where" || keyword == "help" ||
+                       keyword == "quit" || keyword == "exit";
     if (!known) {
         return Refuse("unknown command " + Quoted(words[0]) + " (type help for the commands)");
     }
@@ -173,6 +191,10 @@ std::string HelpText() {
            "  list       show the save's setouts that have a name, the current one marked\n"
            "  preview N  show what a refill from setout N would do now, changing nothing\n"
            "             (preview alone: the current setout)\n"
+           "  camp here  mark the camp you stand at, so refills work there (stages 101 to 199)\n"
+           "  camp forget\n"
+           "             forget the marked camp you stand at\n"
+           "  where      show where you stand and how far the nearest camp is\n"
            "  pantrix ... the full form, sent as typed (e.g. pantrix set 5)\n"
            "  help       this list\n"
            "  quit       leave (end of input does the same)";
