@@ -141,7 +141,8 @@ std::string CampFileText(const json& list) {
     }
     std::string text = "{";
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        text += (i == 0 ? "\n  " : ",\n  ") + json(keys[i]).dump() + ": " + MemberText(list[keys[i]]);
+        text +=
+            (i == 0 ? "\n  " : ",\n  ") + json(keys[i]).dump() + ": " + MemberText(list[keys[i]]);
     }
     return text + "\n}\n";
 }

@@ -43,6 +43,9 @@ struct Settings {
     PadChord PadPantrixDefault{};
     PadChord PadPantrixUndo{};
     std::vector<PadSetout> PadSetouts{};
+    // Mark the camp the player stands at (key 0, no buttons: none).
+    KeyChord KeyMarkCamp{};
+    PadChord PadMarkCamp{};
     // Keys, chords and pad buttons act whatever program's window is in front, not only the game's.
     bool KeysAnyWindow = false;
     // Refill once on arrival within Range of a camp supply point in stages 101 to 199.
@@ -54,7 +57,8 @@ struct Settings {
 // True when a pad setting is set, so that the pad is read.
 inline bool UsesPad(const Settings& settings) {
     return settings.PadPantrix.buttons != 0 || settings.PadPantrixDefault.buttons != 0 ||
-           settings.PadPantrixUndo.buttons != 0 || !settings.PadSetouts.empty();
+           settings.PadPantrixUndo.buttons != 0 || !settings.PadSetouts.empty() ||
+           settings.PadMarkCamp.buttons != 0;
 }
 
 extern Settings g_settings;

@@ -8,13 +8,13 @@
 namespace pantrix {
 
 enum class ConsoleCommandKind {
-    None,     // not a command: ignored without a message
-    Default,  // switch to DefaultSetout, save, refill
-    Set,      // `setout` is the number asked for, valid or not
-    Reload,   // read the three files again
-    Undo,     // undo the last refill
-    List,     // report the setouts of the save
-    Preview,  // report what a refill would do: from `setout`, or the current one when `current`
+    None,        // not a command: ignored without a message
+    Default,     // switch to DefaultSetout, save, refill
+    Set,         // `setout` is the number asked for, valid or not
+    Reload,      // read the three files again
+    Undo,        // undo the last refill
+    List,        // report the setouts of the save
+    Preview,     // report what a refill would do: from `setout`, or the current one when `current`
     CampHere,    // mark the player's position as a camp of the stage
     CampForget,  // forget the marked camp in reach
     Where,       // report where the player stands and how far the nearest camp is

@@ -77,7 +77,8 @@ inline constexpr std::string_view kNoRuleHere = ": no supply point rule here";
 // After kTooFar: kNearestCampOf, the stage, " is ", the distance, kUnitsAway, Range, ")"; or
 // kStage, the stage, kNoCampHint.
 inline constexpr std::string_view kNearestCampOf = "[Pantrix] Nearest camp of stage ";
-inline constexpr std::string_view kNoCampHint = " has no camp listed: at a camp, camp here marks it";
+inline constexpr std::string_view kNoCampHint =
+    " has no camp listed: at a camp, camp here marks it";
 // Refusals, followed by the run and kSkipped. kNoRuleInStage is followed by the stage and ", ";
 // kStage by the stage, " has ", the count and kMarkedCamps.
 inline constexpr std::string_view kNoRuleInStage = "[Pantrix] No supply point rule in stage ";
@@ -85,7 +86,8 @@ inline constexpr std::string_view kMarkedCamps = " marked camps, ";
 inline constexpr std::string_view kNoMarkedCamp = "[Pantrix] No marked camp in reach, ";
 inline constexpr std::string_view kCampInList =
     "[Pantrix] The camp in reach is in StageCoordList.json, ";
-inline constexpr std::string_view kCampsNotWritten = "[Pantrix] PantrixCamps.json could not be written, ";
+inline constexpr std::string_view kCampsNotWritten =
+    "[Pantrix] PantrixCamps.json could not be written, ";
 inline constexpr std::string_view kCampsUnreadable =
     "[Pantrix] PantrixCamps.json is not a camp list Pantrix can read, ";
 

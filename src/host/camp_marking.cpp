@@ -44,8 +44,8 @@ std::optional<ChangePlace> PlaceForChange(std::string_view run) {
         return std::nullopt;
     }
     if (!StageHasCampRule(*place.stage)) {
-        Report(text::Skipped(std::string(text::kNoRuleInStage) + std::to_string(*place.stage) + ", ",
-                             run));
+        Report(text::Skipped(
+            std::string(text::kNoRuleInStage) + std::to_string(*place.stage) + ", ", run));
         return std::nullopt;
     }
     if (!place.position) {

@@ -32,8 +32,9 @@ void TellWhere() {
     const Position& player = *place.position;
     std::string line = std::string(text::kStage) + std::to_string(*place.stage) +
                        std::string(text::kAt) + PointText(player.x, player.y, player.z);
-    const std::vector<SupplyPoint> points =
-        StageHasCampRule(*place.stage) ? CampPointsForStage(*place.stage) : std::vector<SupplyPoint>();
+    const std::vector<SupplyPoint> points = StageHasCampRule(*place.stage)
+                                                ? CampPointsForStage(*place.stage)
+                                                : std::vector<SupplyPoint>();
     const std::optional<std::size_t> nearest = NearestCamp(points, player);
     if (!StageHasCampRule(*place.stage)) {
         line += text::kNoRuleHere;
@@ -42,8 +43,9 @@ void TellWhere() {
     } else if (InReach(player, points[*nearest], static_cast<float>(g_settings.Range))) {
         line += text::kCampInReach;
     } else {
-        line += std::string(text::kNearestCamp) + UnitsText(CampDistance(player, points[*nearest])) +
-                std::string(text::kUnitsAway) + std::to_string(g_settings.Range) + ")";
+        line += std::string(text::kNearestCamp) +
+                UnitsText(CampDistance(player, points[*nearest])) + std::string(text::kUnitsAway) +
+                std::to_string(g_settings.Range) + ")";
     }
     Report(std::move(line));
 }

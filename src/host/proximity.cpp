@@ -70,10 +70,10 @@ SupplyPointVerdict CheckSupplyPoint(SupplyPointLook& look) {
         if (!player) {
             return SupplyPointVerdict::PositionUnreadable;
         }
-        look.position = std::isfinite(player->x) && std::isfinite(player->y) &&
-                                std::isfinite(player->z)
-                            ? player
-                            : std::nullopt;
+        look.position =
+            std::isfinite(player->x) && std::isfinite(player->y) && std::isfinite(player->z)
+                ? player
+                : std::nullopt;
         if (InReach(*player, point, range)) {
             return SupplyPointVerdict::Allowed;
         }

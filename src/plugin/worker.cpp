@@ -101,7 +101,7 @@ void WorkerPass() {
     ServeCommand();
     BeginKeyPass();
     BeginFocusPass();
-    if (!g_settings.SetoutKeys.empty()) {
+    if (!g_settings.SetoutKeys.empty() || g_settings.KeyMarkCamp.key != 0) {
         Guarded("Setout keys", FireSetoutKeys);
     }
     // A key that a chord took this pass fires only as that chord; the window in front is asked

@@ -144,8 +144,9 @@ TEST_F(SupplyPointLoad, NewFileReplacesTheListWhole) {
     EXPECT_THAT(Points(pantrix::g_supplyPointList, 101), IsEmpty());
     EXPECT_EQ(Points(pantrix::g_supplyPointList, 102), (std::vector<Point>{{4, 5, 6}}));
     // What follows the object does nothing, and the log says so.
-    EXPECT_THAT(ListLines(),
-                ElementsAre("[Pantrix] StageCoordList.json: text after the closing brace is not read"));
+    EXPECT_THAT(
+        ListLines(),
+        ElementsAre("[Pantrix] StageCoordList.json: text after the closing brace is not read"));
 }
 
 struct BadListCase {

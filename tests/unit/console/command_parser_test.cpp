@@ -129,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
         GrammarCase{"previe_is_no_preview", "pantrix previe 2", kInvalid},
         // Camps: never a refill, whatever follows "camp".
         GrammarCase{"camp_here", "pantrix camp here", {ConsoleCommandKind::CampHere, 0}},
-        GrammarCase{"camp_here_line_end", "pantrix camp here\r\n", {ConsoleCommandKind::CampHere, 0}},
+        GrammarCase{
+            "camp_here_line_end", "pantrix camp here\r\n", {ConsoleCommandKind::CampHere, 0}},
         GrammarCase{"camp_forget", "pantrix camp forget", {ConsoleCommandKind::CampForget, 0}},
         GrammarCase{"camp_alone_is_nothing", "pantrix camp", kNone},
         GrammarCase{"camp_line_end_is_nothing", "pantrix camp\n", kNone},

@@ -131,9 +131,8 @@ TEST(CommandTest, RefusalShowsTypedTextEscaped) {
 
 TEST(CommandTest, HelpNamesEveryShortForm) {
     const std::string help = HelpText();
-    for (const char* word :
-         {"set N", "default", "refill", "undo", "reload", "list", "preview N", "camp here",
-          "camp forget", "where", "help", "quit"}) {
+    for (const char* word : {"set N", "default", "refill", "undo", "reload", "list", "preview N",
+                             "camp here", "camp forget", "where", "help", "quit"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
 }

@@ -148,11 +148,12 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"stg105Camp": [[0, 0, 0], [1499.5, 35.5, -800]]})",
                  "[Pantrix] Camp already listed: stage 105 at [1499.5, 35.5, -800.0] is in reach"},
         // Other stages' camps and members Pantrix does not use stay; stages in their order.
-        CampCase{"HereOutOfReachKeepsTheRest", Run::Here, nullptr, "null",
-                 R"({"version": 2, "stg99Camp": [[1, 2, 3]], "stg105Camp": [[1250, 35.5, -300]]})",
-                 "[Pantrix] Camp marked: stage 105 at [1250.0, 35.5, -800.0]",
-                 "{\n  \"stg99Camp\": [\n    [1, 2, 3]\n  ],\n  \"stg105Camp\": [\n"
-                 "    [1250, 35.5, -300],\n    [1250.0, 35.5, -800.0]\n  ],\n  \"version\": 2\n}\n"},
+        CampCase{
+            "HereOutOfReachKeepsTheRest", Run::Here, nullptr, "null",
+            R"({"version": 2, "stg99Camp": [[1, 2, 3]], "stg105Camp": [[1250, 35.5, -300]]})",
+            "[Pantrix] Camp marked: stage 105 at [1250.0, 35.5, -800.0]",
+            "{\n  \"stg99Camp\": [\n    [1, 2, 3]\n  ],\n  \"stg105Camp\": [\n"
+            "    [1250, 35.5, -300],\n    [1250.0, 35.5, -800.0]\n  ],\n  \"version\": 2\n}\n"},
         CampCase{"HereBesideAnotherStagesCamp", Run::Here, nullptr, "null",
                  R"({"stg106Camp": [[1250, 35.5, -800]]})",
                  "[Pantrix] Camp marked: stage 105 at [1250.0, 35.5, -800.0]",
@@ -191,8 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
         CampCase{"ForgetNoneInReach", Run::Forget, nullptr, "null",
                  R"({"stg105Camp": [[1750, 35.5, -800]], "stg106Camp": [[1250, 35.5, -800]]})",
                  "[Pantrix] No marked camp in reach, forget skipped"},
-        CampCase{"ForgetOnlyTheListsInReach", Run::Forget, nullptr, kNear105.c_str(),
-                 std::nullopt, "[Pantrix] The camp in reach is in StageCoordList.json, forget skipped"},
+        CampCase{"ForgetOnlyTheListsInReach", Run::Forget, nullptr, kNear105.c_str(), std::nullopt,
+                 "[Pantrix] The camp in reach is in StageCoordList.json, forget skipped"},
         CampCase{"ForgetBrokenFile", Run::Forget, nullptr, "null", "{\"stg105Camp\": [[1250,",
                  "[Pantrix] PantrixCamps.json is not a camp list Pantrix can read, forget skipped"},
         CampCase{"ForgetInAStageWithoutTheRule", Run::Forget,
@@ -200,12 +201,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "[Pantrix] No supply point rule in stage 405, forget skipped"},
         CampCase{"WhereInReach", Run::Where, nullptr, kNear105.c_str(), std::nullopt,
                  "[Pantrix] Stage 105 at [1250.0, 35.5, -800.0]: camp in reach"},
-        CampCase{"WhereNearestOfTheStageRoundedUp", Run::Where,
-                 [](sim_game::SimGame& g) { g.SetPosition(1250, 35.5f, 11.25f); },
-                 R"({"stg105Camp": [[1250, 35.5, -800], [9000, 0, 0]], "stg106Camp": [[1250, 35.5, 11]]})",
-                 std::nullopt,
-                 "[Pantrix] Stage 105 at [1250.0, 35.5, 11.2]: nearest camp 812 units away (Range "
-                 "500)"},
+        CampCase{
+            "WhereNearestOfTheStageRoundedUp", Run::Where,
+            [](sim_game::SimGame& g) { g.SetPosition(1250, 35.5f, 11.25f); },
+            R"({"stg105Camp": [[1250, 35.5, -800], [9000, 0, 0]], "stg106Camp": [[1250, 35.5, 11]]})",
+            std::nullopt,
+            "[Pantrix] Stage 105 at [1250.0, 35.5, 11.2]: nearest camp 812 units away (Range "
+            "500)"},
         CampCase{"WhereNoCampListed", Run::Where, nullptr, "null", std::nullopt,
                  "[Pantrix] Stage 105 at [1250.0, 35.5, -800.0]: no camp listed"},
         CampCase{"WhereOutsideTheRule", Run::Where, [](sim_game::SimGame& g) { g.SetStage(405); },
@@ -248,8 +250,8 @@ TEST_F(Camps, AFailedWriteLeavesTheOldFile) {
     const pantrix::disk::ReplaceSteps system = pantrix::disk::SystemReplaceSteps();
     for (const auto& [what, steps] :
          {std::pair{"new file refused", pantrix::disk::ReplaceSteps{&Fails, system.moveOver}},
-          std::pair{"disk full halfway", pantrix::disk::ReplaceSteps{&FailsAfterWriting,
-                                                                    system.moveOver}},
+          std::pair{"disk full halfway",
+                    pantrix::disk::ReplaceSteps{&FailsAfterWriting, system.moveOver}},
           std::pair{"replace refused", pantrix::disk::ReplaceSteps{system.writeNew, &MoveFails}}}) {
         SCOPED_TRACE(what);
         Put(kCamps, old);

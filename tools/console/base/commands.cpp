@@ -92,8 +92,9 @@ Command FullForm(std::string_view line, const std::vector<std::string_view>& wor
 Command CampForm(const std::vector<std::string_view>& words) {
     const std::string what = words.size() > 1 ? Lower(words[1]) : "";
     if (what != "here" && what != "forget") {
-        return Refuse("camp needs here or forget: camp here marks the camp you stand at, camp "
-                      "forget removes the marked one in reach");
+        return Refuse(
+            "camp needs here or forget: camp here marks the camp you stand at, camp "
+            "forget removes the marked one in reach");
     }
     if (words.size() > 2) {
         return Refuse("camp " + what + " takes no more words, not " + Quoted(words[2]));

@@ -113,6 +113,9 @@ Settings CheckSettings(const std::filesystem::path& folder, const ConsoleOutput&
     show("PadPantrixDefault", padChord(settings.PadPantrixDefault));
     show("PadPantrixUndo", padChord(settings.PadPantrixUndo));
     showChords("PadSetouts", settings.PadSetouts);
+    show("KeyMarkCamp",
+         settings.KeyMarkCamp.key == 0 ? std::string("none") : settings.KeyMarkCamp.text);
+    show("PadMarkCamp", padChord(settings.PadMarkCamp));
     show("KeysAnyWindow", settings.KeysAnyWindow ? "true" : "false");
     show("AutoRefill", settings.AutoRefill ? "true" : "false");
     show("Sound", settings.Sound ? "true" : "false");
