@@ -1,6 +1,7 @@
 #include "config/point_file.h"
 
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 #include "config/file_text.h"
@@ -22,10 +23,12 @@ PointProblem ReadPoint(const json& point, SupplyPoint& usable) {
         if (!point[axis].is_number()) {
             return PointProblem::NotThreeNumbers;
         }
-        axes[axis] = point[axis].get<float>();
-        if (!std::isfinite(axes[axis])) {
+        // Tested before the conversion, which would not be defined beyond the float range.
+        const double value = point[axis].get<double>();
+        if (!(std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max()))) {
             return PointProblem::NotFinite;
         }
+        axes[axis] = static_cast<float>(value);
     }
     usable = SupplyPoint{axes[0], axes[1], axes[2]};
     return PointProblem::None;
