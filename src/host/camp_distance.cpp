@@ -43,7 +43,9 @@ std::optional<std::size_t> NearestCamp(const std::vector<SupplyPoint>& points,
 }
 
 std::string PointText(float x, float y, float z) {
-    return "[" + Fixed(x, 1) + ", " + Fixed(y, 1) + ", " + Fixed(z, 1) + "]";
+    std::string text = "[";
+    text.append(Fixed(x, 1)).append(", ").append(Fixed(y, 1)).append(", ").append(Fixed(z, 1));
+    return text.append("]");
 }
 
 std::string UnitsText(float distance) {
