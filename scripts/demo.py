@@ -1,8 +1,10 @@
 """A short scene in the simulated game for a first look at Pantrix: pantrix-console starts, then
 the game with the plug-in; the plug-in starts up and finds the save; a setout is chosen from the
-console; the End key refills after the player has used some items, and storage settles the
-difference; undo, typed in the console, puts back what that refill changed, storage included; far
-from every camp the refill is refused. The game folder is kept.
+console; on the first evening there is no camp list, so End at the camp is refused with a hint,
+and "camp here", typed in the console, marks the camp; the End key refills after the player has
+used some items, and storage settles the difference; undo, typed in the console, puts back what
+that refill changed, storage included; far from the camp the refill is refused with the distance.
+The game folder is kept.
 
 Run by scripts/demo, which builds the files and starts Wine. By hand: PANTRIX_WINDOWS_BUILD and
 PANTRIX_NATIVE_BUILD name the build folders (default build/windows and build/native),
@@ -212,14 +214,32 @@ def play(game, console):
     say("  PantrixLastSet.log with setout 0.")
 
     state = game.cmd("state")
-    say(f"  The player stands in stage {state['stage']} at {state['position']}, near a camp")
-    say("  supply point of StageCoordList.json.")
+    say(f"  The player stands in stage {state['stage']} at {state['position']}, at a camp. There")
+    say("  is no camp list yet: the game never shows coordinates, so Pantrix knows no camp.")
     for number in range(4):
         setout = game.cmd(f"read setout {number}")
         say(f"  setout {number} \"{setout['name']}\": {items(setout['items'])}")
     game.cmd(STORAGE)
     say(f"  carried: {items(carried(game))}")
     say(f"  storage: {items(storage(game))}")
+
+    scene("The first evening: the player presses End at the camp")
+    mark = len(game.log_lines())
+    game.cmd(f"key tap {END}")
+    log.wait_for("[Pantrix] Too far away from supply point", after=mark)
+    log.wait_for("[Pantrix] Stage 105 has no camp listed: at a camp, camp here marks it",
+                 after=mark)
+    console.wait_for("camp here marks it")
+    say("  Refused, and the next line says what to do.")
+
+    scene('The player types camp here in the console: the camp is marked where they stand')
+    mark = len(game.log_lines())
+    console.type("camp here")
+    log.wait_for("[Pantrix] Camp marked: stage 105 at [1250.0, 35.5, -800.0]", after=mark)
+    console.wait_for("Camp marked: stage 105")
+    camps = GAME_FOLDER / "nativePC" / "plugins" / "PantrixCamps.json"
+    say(f"  PantrixCamps.json now holds: {' '.join(camps.read_text().split())}")
+    say("  From now on End, and AutoRefill, work at this camp, also after a restart.")
 
     scene('The player chooses setout 1 from the console: pantrix-console send "set 1"')
     store_before = storage(game)
@@ -263,7 +283,7 @@ def play(game, console):
     if not back:
         raise DemoError("undo did not bring back the carried items and storage")
 
-    scene("The player walks far away from every camp of the stage, uses items and presses End")
+    scene("The player walks far away from the camp, uses items and presses End")
     game.cmd(FAR_FROM_EVERY_CAMP)
     game.cmd(used_up(carried(game)))
     carried_before, store_before = carried(game), storage(game)
@@ -271,6 +291,7 @@ def play(game, console):
     game.cmd(f"key tap {END}")
     log.wait_for("[Pantrix] Too far away from supply point", after=mark)
     console.wait_for("Too far away from supply point")
+    console.wait_for("Nearest camp of stage 105 is")
     time.sleep(0.5)
     unchanged = carried(game) == carried_before and storage(game) == store_before
     say(f"  carried: {items(carried(game))}")
@@ -292,9 +313,10 @@ def main():
                 raise DemoError(f"{os.environ[variable]} is missing: run scripts/demo, which "
                                 "builds it")
         fresh_game_folder()
-        plugins = {name: (SAMPLES / name).read_text()
-                   for name in ("Pantrix-config.json", "StageCoordList.json")}
-        game = Game(console=False, start=False, folder=GAME_FOLDER, keep=True, files=plugins)
+        # No supply point list: the player marks the camp, as on a first evening.
+        plugins = {"Pantrix-config.json": (SAMPLES / "Pantrix-config.json").read_text()}
+        game = Game(console=False, start=False, folder=GAME_FOLDER, keep=True, files=plugins,
+                    supply_points=False)
         # Before the console binds port 50382: tests and measurements use the same port.
         game.lock_port(on_wait=lambda: say(
             "  Another simulated game runs on this machine (a test or a measurement): "

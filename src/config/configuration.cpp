@@ -1,3 +1,4 @@
+#include "config/camp_list.h"
 #include "config/files.h"
 #include "config/last_setout.h"
 #include "config/settings.h"
@@ -25,10 +26,12 @@ void LoadConfigurationFrom(const std::filesystem::path& pluginsFolder) {
     if (auto list = ReadSupplyPointList(pluginsFolder)) {
         g_supplyPointList = std::move(*list);
     }
-    if (g_settings.AutoRefill && !ListsCampPoints(g_supplyPointList)) {
-        LogInfo(
-            "[Pantrix] AutoRefill is on, but StageCoordList.json lists no camp supply point: it "
-            "can never refill");
+    if (auto camps = ReadCampList(pluginsFolder)) {
+        g_campList = std::move(*camps);
+    }
+    ++g_campPointsChanges;
+    if (g_settings.AutoRefill && !AnyCampListed()) {
+        LogInfo(std::string(kAutoRefillWithoutCamp));
     }
     ++g_configurationLoads;
 }

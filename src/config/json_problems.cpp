@@ -44,6 +44,15 @@ std::string DescribeJsonError(const nlohmann::json::exception& error) {
     return PlainAscii(text);
 }
 
+bool TextAfterValue(std::istream& stream, std::string_view bytes) {
+    const std::streampos end = stream.tellg();
+    if (end == std::streampos(-1)) {
+        return false;  // at the end
+    }
+    const auto at = static_cast<std::size_t>(static_cast<std::streamoff>(end));
+    return at < bytes.size() && bytes.find_first_not_of(" \t\r\n", at) != std::string_view::npos;
+}
+
 std::string PlainAscii(std::string_view text) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string plain;

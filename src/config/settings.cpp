@@ -186,7 +186,7 @@ std::string EarlierPadChord(const Settings& settings, std::uint32_t buttons) {
             return "PadSetouts " + QuotedChord(earlier.written);
         }
     }
-    return "";
+    return settings.PadMarkCamp.buttons == buttons ? "PadMarkCamp" : "";
 }
 
 void ReadPadChord(const json& file, const char* key, const Settings& settings, PadChord& field) {
@@ -225,12 +225,43 @@ void ReadPadSettings(const json& file, Settings& settings) {
         settings.PadSetouts.push_back(std::move(entry));
         return std::string();
     });
+    ReadPadChord(file, "PadMarkCamp", settings, settings.PadMarkCamp);
+}
+
+// KeyMarkCamp: a chord as SetoutKeys writes one, on a key that no SetoutKeys chord uses (which
+// would compete for its presses), and alone not a plain hotkey's.
+void ReadMarkCampKey(const json& file, Settings& settings) {
+    const auto member = file.find("KeyMarkCamp");
+    if (member == file.end() || (member->is_string() && member->get<std::string>().empty())) {
+        return;
+    }
+    std::string problem;
+    KeyChord chord;
+    if (!member->is_string()) {
+        problem = "KeyMarkCamp is " + DescribeJsonValue(*member) + ", not a chord in quotes";
+    } else if (!ParseKeyChord(member->get<std::string>(), chord, problem)) {
+        problem = "KeyMarkCamp " + QuotedChord(member->get<std::string>()) + ": " + problem;
+    } else {
+        std::string taken = chord.modifiers == 0 ? PlainKeyName(settings, chord.key) : "";
+        for (const SetoutKey& entry : settings.SetoutKeys) {
+            if (taken.empty() && entry.chord.key == chord.key) {
+                taken = "SetoutKeys " + QuotedChord(entry.written);
+            }
+        }
+        if (taken.empty()) {
+            settings.KeyMarkCamp = std::move(chord);
+            return;
+        }
+        problem =
+            "KeyMarkCamp " + QuotedChord(member->get<std::string>()) + ": the same key as " + taken;
+    }
+    LogInfo(kProblem, problem, ", no key marks a camp");
 }
 
 }  // namespace
 
 std::optional<json> ParseSettingsObject(const std::filesystem::path& pluginsFolder,
-                                        std::string& problem) {
+                                        std::string& problem, bool* textAfterValue) {
     problem.clear();
     const FileText text = ReadFileText(pluginsFolder / kSettingsFileName);
     if (text.status == FileText::Status::Missing) {
@@ -252,14 +283,21 @@ std::optional<json> ParseSettingsObject(const std::filesystem::path& pluginsFold
         problem = "the top level is " + DescribeJsonValue(file) + ", not an object";
         return std::nullopt;
     }
+    if (textAfterValue != nullptr) {
+        *textAfterValue = TextAfterValue(stream, text.bytes);
+    }
     return file;
 }
 
 std::optional<json> ReadSettingsObject(const std::filesystem::path& pluginsFolder) {
     std::string problem;
-    std::optional<json> file = ParseSettingsObject(pluginsFolder, problem);
+    bool textAfterValue = false;
+    std::optional<json> file = ParseSettingsObject(pluginsFolder, problem, &textAfterValue);
     if (!problem.empty()) {
         LogInfo(kProblem, problem, ", using defaults");
+    }
+    if (textAfterValue) {
+        LogInfo(kProblem, "text after the closing brace is not read");
     }
     return file;
 }
@@ -282,6 +320,7 @@ Settings SettingsFrom(const json& file) {
     }
     ReadBool(file, "ConsoleReconnect", settings.ConsoleReconnect);
     ReadSetoutKeys(file, settings);
+    ReadMarkCampKey(file, settings);
     ReadPadSettings(file, settings);
     ReadBool(file, "KeysAnyWindow", settings.KeysAnyWindow);
     ReadBool(file, "AutoRefill", settings.AutoRefill);

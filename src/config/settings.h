@@ -43,6 +43,9 @@ struct Settings {
     PadChord PadPantrixDefault{};
     PadChord PadPantrixUndo{};
     std::vector<PadSetout> PadSetouts{};
+    // Mark the camp the player stands at (key 0, no buttons: none).
+    KeyChord KeyMarkCamp{};
+    PadChord PadMarkCamp{};
     // Keys, chords and pad buttons act whatever program's window is in front, not only the game's.
     bool KeysAnyWindow = false;
     // Refill once on arrival within Range of a camp supply point in stages 101 to 199.
@@ -54,7 +57,8 @@ struct Settings {
 // True when a pad setting is set, so that the pad is read.
 inline bool UsesPad(const Settings& settings) {
     return settings.PadPantrix.buttons != 0 || settings.PadPantrixDefault.buttons != 0 ||
-           settings.PadPantrixUndo.buttons != 0 || !settings.PadSetouts.empty();
+           settings.PadPantrixUndo.buttons != 0 || !settings.PadSetouts.empty() ||
+           settings.PadMarkCamp.buttons != 0;
 }
 
 extern Settings g_settings;
@@ -70,12 +74,15 @@ extern Settings g_settings;
 Settings ReadSettings(const std::filesystem::path& pluginsFolder);
 
 // The file's top level object, or nothing: `problem` then says why (empty for a missing file).
+// `textAfterValue`, when given, tells whether more than blanks follows the object (never read).
 // Logs nothing.
 std::optional<nlohmann::json> ParseSettingsObject(const std::filesystem::path& pluginsFolder,
-                                                  std::string& problem);
+                                                  std::string& problem,
+                                                  bool* textAfterValue = nullptr);
 
 // ReadSettings in two steps, for a caller that looks at the members as written. The file's top
-// level object, or nothing when the file is missing (no log line) or unusable (one log line).
+// level object, or nothing when the file is missing (no log line) or unusable (one log line); one
+// line more when text follows the object.
 std::optional<nlohmann::json> ReadSettingsObject(const std::filesystem::path& pluginsFolder);
 // The values from that object, with one log line per unusable member.
 Settings SettingsFrom(const nlohmann::json& object);
@@ -88,9 +95,9 @@ std::optional<std::int32_t> SettingsInteger(const nlohmann::json& value);
 // g_currentSetout from the last setout file (logging "[Pantrix] NO PantrixLastSet.log" and creating
 // it holding "0" when it cannot be opened, only the reader's line when it is unreadable, else
 // "[Pantrix] PantrixLastSet " and the number), then
-// g_supplyPointList, which a missing or unusable file leaves as it was. Each step reads its own
-// file; none depends on another's result. With AutoRefill on and no camp supply point in the list,
-// one line says that it can never refill.
+// g_supplyPointList and then g_campList, which a missing or unusable file leaves as they were.
+// Each step reads its own file; none depends on another's result. With AutoRefill on and no camp
+// in either list, one line says so.
 void LoadConfigurationFrom(const std::filesystem::path& pluginsFolder);
 
 // LoadConfigurationFrom(kPluginsFolder), relative to the working directory.

@@ -132,6 +132,20 @@ ConsoleCommand ParseConsoleCommand(std::string_view received) {
         }
         return command;
     }
+    if (verb.starts_with("camp")) {
+        // Never a refill: a word the player mistyped here does nothing.
+        const std::string_view what = NextWord(text);
+        if (what.starts_with("here")) {
+            return {ConsoleCommandKind::CampHere, 0};
+        }
+        if (what.starts_with("forget")) {
+            return {ConsoleCommandKind::CampForget, 0};
+        }
+        return {};
+    }
+    if (verb.starts_with("where")) {
+        return {ConsoleCommandKind::Where, 0};
+    }
     return {ConsoleCommandKind::Invalid, 0};
 }
 

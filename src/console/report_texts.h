@@ -94,6 +94,41 @@ inline constexpr std::string_view kChangedSince = " changed since the ";
 // A setout change stopped halfway names the setout it wrote: "[Pantrix] Setout 7 changed by the
 // game during the save, save stopped, memory is back as it was".
 inline constexpr std::string_view kSetoutSubject = "[Pantrix] Setout ";
+// Camps. The runs: "camp" (camp here), "forget" (camp forget), "where".
+inline constexpr std::string_view kCamp = "camp";
+inline constexpr std::string_view kForget = "forget";
+inline constexpr std::string_view kWhere = "where";
+// kCampMarked, the stage, kAt, the point ("[1250.0, 35.5, -800.0]").
+inline constexpr std::string_view kCampMarked = "[Pantrix] Camp marked: stage ";
+inline constexpr std::string_view kCampForgotten = "[Pantrix] Camp forgotten: stage ";
+// kCampListed, the stage, kAt, the listed point, kIsInReach. Nothing is written.
+inline constexpr std::string_view kCampListed = "[Pantrix] Camp already listed: stage ";
+inline constexpr std::string_view kIsInReach = " is in reach";
+inline constexpr std::string_view kAt = " at ";
+// The answer to where: kStage, the stage, kAt, the player's position, then one of the endings.
+inline constexpr std::string_view kStage = "[Pantrix] Stage ";
+inline constexpr std::string_view kCampInReach = ": camp in reach";
+// kNearestCamp, the distance, kUnitsAway, Range, ")".
+inline constexpr std::string_view kNearestCamp = ": nearest camp ";
+inline constexpr std::string_view kUnitsAway = " units away (Range ";
+inline constexpr std::string_view kNoCampListed = ": no camp listed";
+inline constexpr std::string_view kNoRuleHere = ": no supply point rule here";
+// After kTooFar: kNearestCampOf, the stage, " is ", the distance, kUnitsAway, Range, ")"; or
+// kStage, the stage, kNoCampHint.
+inline constexpr std::string_view kNearestCampOf = "[Pantrix] Nearest camp of stage ";
+inline constexpr std::string_view kNoCampHint =
+    " has no camp listed: at a camp, camp here marks it";
+// Refusals, followed by the run and kSkipped. kNoRuleInStage is followed by the stage and ", ";
+// kStage by the stage, " has ", the count and kMarkedCamps.
+inline constexpr std::string_view kNoRuleInStage = "[Pantrix] No supply point rule in stage ";
+inline constexpr std::string_view kMarkedCamps = " marked camps, ";
+inline constexpr std::string_view kNoMarkedCamp = "[Pantrix] No marked camp in reach, ";
+inline constexpr std::string_view kCampInList =
+    "[Pantrix] The camp in reach is in StageCoordList.json, ";
+inline constexpr std::string_view kCampsNotWritten =
+    "[Pantrix] PantrixCamps.json could not be written, ";
+inline constexpr std::string_view kCampsUnreadable =
+    "[Pantrix] PantrixCamps.json is not a camp list Pantrix can read, ";
 
 inline std::string Skipped(std::string_view reason, std::string_view run) {
     std::string line(reason);

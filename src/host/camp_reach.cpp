@@ -4,6 +4,7 @@
 #include <bit>
 #include <vector>
 
+#include "config/camp_list.h"
 #include "config/settings.h"
 #include "config/supply_points.h"
 #include "game/memory_map.h"
@@ -29,10 +30,12 @@ enum Place : std::size_t {
 
 struct CampWatch {
     std::array<Address, kPlaces> checked{};
-    // The supply points of `pointsStage`, as the list held them at configuration load `pointsLoad`.
+    // The points of `pointsStage`, as the lists held them at configuration load `pointsLoad` and
+    // camp change `pointsChanges`.
     bool havePoints = false;
     std::uint32_t pointsStage = 0;
     std::uint32_t pointsLoad = 0;
+    std::uint32_t pointsChanges = 0;
     std::vector<SupplyPoint> points;
 };
 
@@ -61,10 +64,11 @@ std::optional<Position> LoadPosition(HostMemory& memory, Address at) {
 
 const std::vector<SupplyPoint>& StagePoints(std::uint32_t stage) {
     if (!g_camp.havePoints || g_camp.pointsStage != stage ||
-        g_camp.pointsLoad != g_configurationLoads) {
-        g_camp.points = SupplyPointsForStage(g_supplyPointList, stage);
+        g_camp.pointsLoad != g_configurationLoads || g_camp.pointsChanges != g_campPointsChanges) {
+        g_camp.points = CampPointsForStage(stage);
         g_camp.pointsStage = stage;
         g_camp.pointsLoad = g_configurationLoads;
+        g_camp.pointsChanges = g_campPointsChanges;
         g_camp.havePoints = true;
     }
     return g_camp.points;

@@ -14,8 +14,8 @@ struct CampReach {
 };
 
 // One look, by guarded loads only: a link is checked with a system call only when it leads
-// somewhere new, and the position is read only in stages 101 to 199. The stage's supply points
-// are taken from the list once per stage and per configuration load, so a look allocates nothing.
+// somewhere new, and the position is read only in stages 101 to 199. The stage's points are taken
+// from both lists once per stage, configuration load and camp change, so a look allocates nothing.
 CampReach LookAtCamp();
 
 // Forgets the checked links and the stage's points (tests start from a clean state).

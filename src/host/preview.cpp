@@ -13,6 +13,7 @@
 #include "config/settings.h"
 #include "console/report_texts.h"
 #include "game/memory_map.h"
+#include "host/camp_distance.h"
 #include "host/host_addresses.h"
 #include "host/refill_plan.h"
 #include "host/refill_read.h"
@@ -119,8 +120,10 @@ std::string ItemText(const ItemChange& item, bool settle, StorageVerdict& verdic
     return text + ")";
 }
 
-// The first refusal the refill would give now, in its words, or that it would run.
-std::string RefillVerdict(bool known, bool playing, bool writable) {
+// The first refusal the refill would give now, in its words, or that it would run. `tooFar`: the
+// refusal is the supply point rule's, what it read in `look`.
+std::string RefillVerdict(bool known, bool playing, bool writable, SupplyPointLook& look,
+                          bool& tooFar) {
     if (!known) {
         return "a refill would be skipped here: save in play not known yet";
     }
@@ -130,10 +133,11 @@ std::string RefillVerdict(bool known, bool playing, bool writable) {
     if (TakeBackPending()) {
         return "a refill would be refused here: the last refill is still being taken back";
     }
-    switch (CheckSupplyPoint()) {
+    switch (CheckSupplyPoint(look)) {
         case SupplyPointVerdict::Allowed:
             break;
         case SupplyPointVerdict::TooFar:
+            tooFar = true;
             return "a refill would be refused here: too far away from supply point";
         case SupplyPointVerdict::StageUnreadable:
             return "a refill would be skipped here: current stage not readable";
@@ -239,8 +243,13 @@ void PreviewRefill(std::int32_t setout, bool playing, bool known) {
             (k % kPreviewItemsPerReport == 0 ? " " : ", ") + ItemText(items[k], settle, verdict);
     }
     Report(std::move(report));
+    SupplyPointLook look;
+    bool tooFar = false;
     Report(label + std::string(report_text::kPreviewDone) + StorageText(settle, verdict) + "; " +
-           RefillVerdict(known, playing, RefillWritable(memory, *at, settle)));
+           RefillVerdict(known, playing, RefillWritable(memory, *at, settle), look, tooFar));
+    if (std::string hint = tooFar ? TooFarHint(look.stage, look.position) : ""; !hint.empty()) {
+        Report(std::move(hint));
+    }
 }
 
 }  // namespace pantrix

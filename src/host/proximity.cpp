@@ -1,11 +1,14 @@
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "config/camp_list.h"
 #include "config/settings.h"
 #include "config/supply_points.h"
 #include "console/report_texts.h"
 #include "game/memory_map.h"
+#include "host/camp_distance.h"
 #include "host/host_addresses.h"
 #include "host/refill.h"
 #include "host/supply_point_check.h"
@@ -29,6 +32,11 @@ std::optional<Position> ReadPosition(HostMemory& memory, Address at) {
 }  // namespace
 
 SupplyPointVerdict CheckSupplyPoint() {
+    SupplyPointLook look;
+    return CheckSupplyPoint(look);
+}
+
+SupplyPointVerdict CheckSupplyPoint(SupplyPointLook& look) {
     if (!g_settings.LimitRange) {
         return SupplyPointVerdict::Allowed;
     }
@@ -45,8 +53,9 @@ SupplyPointVerdict CheckSupplyPoint() {
     if (*stageId - kFirstCampStage > kLastCampStage - kFirstCampStage) {
         return SupplyPointVerdict::Allowed;
     }
+    look.stage = *stageId;
 
-    const std::vector<SupplyPoint> points = SupplyPointsForStage(g_supplyPointList, *stageId);
+    const std::vector<SupplyPoint> points = CampPointsForStage(*stageId);
     if (points.empty()) {
         return SupplyPointVerdict::TooFar;
     }
@@ -61,6 +70,10 @@ SupplyPointVerdict CheckSupplyPoint() {
         if (!player) {
             return SupplyPointVerdict::PositionUnreadable;
         }
+        look.position =
+            std::isfinite(player->x) && std::isfinite(player->y) && std::isfinite(player->z)
+                ? player
+                : std::nullopt;
         if (InReach(*player, point, range)) {
             return SupplyPointVerdict::Allowed;
         }
@@ -69,11 +82,15 @@ SupplyPointVerdict CheckSupplyPoint() {
 }
 
 bool IsNearSupplyPoint(std::string_view run) {
-    switch (CheckSupplyPoint()) {
+    SupplyPointLook look;
+    switch (CheckSupplyPoint(look)) {
         case SupplyPointVerdict::Allowed:
             return true;
         case SupplyPointVerdict::TooFar:
             Report(std::string(report_text::kTooFar));
+            if (std::string hint = TooFarHint(look.stage, look.position); !hint.empty()) {
+                Report(std::move(hint));
+            }
             return false;
         case SupplyPointVerdict::StageUnreadable:
             Report(report_text::Skipped(report_text::kStageNotReadable, run));

@@ -2,6 +2,9 @@
 // only tells it.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "config/supply_points.h"
 
 namespace pantrix {
@@ -29,7 +32,15 @@ enum class SupplyPointVerdict {
     PositionUnreadable,  // the player's position could not be read
 };
 
-// Resolves the stage id and position chains again before reading them; reports nothing.
+// Resolves the stage id and position chains again before reading them; reports nothing. The
+// points are those of StageCoordList.json and then PantrixCamps.json.
 SupplyPointVerdict CheckSupplyPoint();
+
+// What the check read, for the line that follows a TooFar verdict.
+struct SupplyPointLook {
+    std::uint32_t stage = 0;
+    std::optional<Position> position;  // the last reading, when it was taken and is finite
+};
+SupplyPointVerdict CheckSupplyPoint(SupplyPointLook& look);
 
 }  // namespace pantrix

@@ -7,6 +7,8 @@
 #include "config/settings.h"
 #include "console/report_texts.h"
 #include "game/memory_map.h"
+#include "host/camp_marking.h"
+#include "host/camp_where.h"
 #include "host/preview.h"
 #include "host/refill.h"
 #include "host/setout_edit.h"
@@ -71,6 +73,15 @@ void RunConsoleCommand(const ConsoleCommand& command) {
         case ConsoleCommandKind::Copy:
         case ConsoleCommandKind::Restore:
             EditSetoutInPlay(SetoutEditOf(command));
+            return;
+        case ConsoleCommandKind::CampHere:
+            MarkCampHere();
+            return;
+        case ConsoleCommandKind::CampForget:
+            ForgetCampHere();
+            return;
+        case ConsoleCommandKind::Where:
+            TellWhere();
             return;
         case ConsoleCommandKind::Invalid:
             LogInfo("[Pantrix] [Console] Invalid Command -> change setout to last valid ",

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "config/settings.h"
+#include "host/camp_marking.h"
 #include "host/slot_follow.h"
 #include "log/log.h"
 #include "platform/os.h"
@@ -56,7 +57,7 @@ std::uint32_t Buttons(const os::PadReading& reading) {
     return buttons;
 }
 
-enum class PadAction { Default, Setout, Refill, Undo };
+enum class PadAction { Default, Setout, Refill, Undo, MarkCamp };
 
 // Calls visit(buttons, action, setout entry or nullptr) for every chord set, in firing order.
 template <class Visit>
@@ -72,6 +73,9 @@ void ForEachChord(Visit visit) {
     }
     if (g_settings.PadPantrixUndo.buttons != 0) {
         visit(g_settings.PadPantrixUndo.buttons, PadAction::Undo, nullptr);
+    }
+    if (g_settings.PadMarkCamp.buttons != 0) {
+        visit(g_settings.PadMarkCamp.buttons, PadAction::MarkCamp, nullptr);
     }
 }
 
@@ -97,6 +101,10 @@ void Act(PadAction action, const PadSetout* setout, bool began = true) {
             return;
         case PadAction::Undo:
             UndoInPlay();
+            return;
+        case PadAction::MarkCamp:
+            LogInfo("[Pantrix] [Pad] ", g_settings.PadMarkCamp.text, ": camp here");
+            MarkCampHere();
             return;
     }
 }

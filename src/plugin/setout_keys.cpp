@@ -4,6 +4,7 @@
 
 #include "config/last_setout.h"
 #include "config/settings.h"
+#include "host/camp_marking.h"
 #include "host/slot_follow.h"
 #include "log/log.h"
 #include "platform/os.h"
@@ -76,6 +77,25 @@ void FireSetoutKeys() {
         }
         LogInfo("[Pantrix] [Keys] ", chord.text, ": change setout to ", entry.setout);
         ChangeSetout(entry.setout);
+    }
+    FireMarkCampKey();
+}
+
+void FireMarkCampKey() {
+    // Its key is no SetoutKeys chord's key nor a plain hotkey (the settings leave such a chord
+    // out), so it never competes with them for a press.
+    const KeyChord& chord = g_settings.KeyMarkCamp;
+    if (chord.key == 0) {
+        return;  // not set: no key is asked for it
+    }
+    const std::uint8_t modifiers = PressedModifiers(chord.modifiers);
+    if (PassKeyState(chord.key) == 0 || (chord.modifiers & ~modifiers) != 0) {
+        return;
+    }
+    g_taken[static_cast<std::size_t>(chord.key)] = true;
+    if (KeyPressActs(chord.key)) {
+        LogInfo("[Pantrix] [Keys] ", chord.text, ": camp here");
+        MarkCampHere();
     }
 }
 

@@ -17,6 +17,10 @@ namespace pantrix {
 // KeyTakenByChord answers starts afresh here.
 void FireSetoutKeys();
 
+// Fires KeyMarkCamp when its key and modifiers are pressed, as the SetoutKeys chords count them:
+// logs "[Pantrix] [Keys] <chord>: camp here" and marks the camp. FireSetoutKeys ends with it.
+void FireMarkCampKey();
+
 // True when a chord of this key fired in the pass: the plain hotkey of that key then stays quiet.
 bool KeyTakenByChord(std::int32_t virtualKey);
 

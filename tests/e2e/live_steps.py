@@ -41,9 +41,33 @@ def is_refill_report(text):
     return text.startswith("[Pantrix] Pantrix form Set") or text in (TOO_FAR, EMPTY_SETOUT)
 
 
+def nearest_camp(stage, units, range_=500):
+    """The line after TOO_FAR when the stage has camps."""
+    return f"[Pantrix] Nearest camp of stage {stage} is {units} units away (Range {range_})"
+
+
+def no_camp_listed(stage):
+    """The line after TOO_FAR when the stage has none."""
+    return f"[Pantrix] Stage {stage} has no camp listed: at a camp, camp here marks it"
+
+
+def is_too_far_hint(text):
+    return (text.startswith("[Pantrix] Nearest camp of stage ") or
+            (text.startswith("[Pantrix] Stage ") and
+             text.endswith(" has no camp listed: at a camp, camp here marks it")))
+
+
+def is_camp_answer(text):
+    """The answers of camp here, camp forget and where."""
+    return (text.startswith(("[Pantrix] Camp marked: ", "[Pantrix] Camp already listed: ",
+                             "[Pantrix] Camp forgotten: ")) or
+            (text.startswith("[Pantrix] Stage ") and " at [" in text) or
+            text.endswith((", camp skipped", ", forget skipped", ", where skipped")))
+
+
 def is_echoed(text):
     """The reports that also go to the console program."""
-    return is_refill_report(text) or text == RELOAD
+    return is_refill_report(text) or text == RELOAD or is_too_far_hint(text) or is_camp_answer(text)
 
 
 def wire(texts):

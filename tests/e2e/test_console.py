@@ -7,7 +7,7 @@ import json
 import unittest
 
 from live_steps import (CMD, CONNECTED, CREATE_SOCKET, EMPTY_SETOUT, END, FIRST_READY, HOME,
-                        LOADING, READY, RELOAD, TOO_FAR, ConsoleStream, form, id_counts,
+                        LOADING, READY, RELOAD, TOO_FAR, ConsoleStream, nearest_camp, form, id_counts,
                         is_refill_report, key_barrier, last_setout_line, padded, plugin_file,
                         plugin_lines, plugin_texts, refill_reports, slot_line, wait_for_line,
                         wait_for_reports, wire, write_plugin_file)
@@ -188,10 +188,11 @@ class ConsoleSession(unittest.TestCase):
         game.cmd(f"key tap {HOME}")
         key_barrier(game, mark, 0, key=F1)
         self.no_more_reports(mark, 2)
-        self.assertEqual(plugin_texts(game, mark), [TOO_FAR, TOO_FAR])
+        far = [TOO_FAR, nearest_camp(105, 7750, 100)]
+        self.assertEqual(plugin_texts(game, mark), far * 2)
         self.assertEqual(game.cmd("read storage"), storage)
         self.assertEqual(self.last_setout(), b"0")
-        self.expect_wire([TOO_FAR, TOO_FAR])
+        self.expect_wire(far * 2)
 
         # 50 from the new point, inside the new Range: setout 0, and the stock is settled again.
         game.cmd("position 9050 35.5 -800")
@@ -213,8 +214,9 @@ class ConsoleSession(unittest.TestCase):
         game.cmd("position 9150 35.5 -800")
         mark = len(game.log_lines())
         key_barrier(game, mark, 0, key=F1)
-        self.assertEqual(plugin_texts(game, mark), [TOO_FAR, TOO_FAR])
-        self.expect_wire([TOO_FAR, TOO_FAR])
+        far = [TOO_FAR, nearest_camp(105, 150, 100)]
+        self.assertEqual(plugin_texts(game, mark), far * 2)
+        self.expect_wire(far * 2)
 
         # The new default key chooses the new DefaultSetout.
         game.cmd("position 9050 35.5 -800")

@@ -14,6 +14,7 @@ import struct
 import time
 import unittest
 
+from live_steps import is_too_far_hint
 from pantrix_e2e import LOG_LINE, SAMPLE_PLUGINS, Game
 
 READY = "[Pantrix] Ready..."
@@ -140,6 +141,15 @@ class LogTail:
                                      f"since the last check: {self.texts[self.cursor:]}")
             time.sleep(0.02)
 
+    def take_next(self, what, timeout=EFFECT):
+        """The next line, which `what` must accept."""
+        self._wait(lambda: True if len(self.texts) > self.cursor else None, "a line", timeout)
+        text = self.texts[self.cursor]
+        if not what(text):
+            raise AssertionError(f"unexpected line {text!r}")
+        self.cursor += 1
+        return text
+
     def skip_through(self, text, timeout=EFFECT):
         """Moves the cursor past the first `text` from the cursor on; returns the lines before it."""
         def find():
@@ -238,8 +248,10 @@ class Live:
         self.log.take(RELOAD, *lines)
 
     def expect_too_far(self):
+        """The refusal and the line after it, on how far the stage's nearest camp is."""
         self.log.take(TOO_FAR)
         self.wire.expect(TOO_FAR)
+        self.wire.expect(self.log.take_next(is_too_far_hint))
 
     def memory(self, parts=ALL_PARTS):
         return {part: self.game.cmd(f"read {part}")[part] for part in parts}
@@ -556,6 +568,7 @@ class FileAndLinkFaults(unittest.TestCase):
             before = live.memory()
             live.tap(PAGE_DOWN)
             live.log.take(TOO_FAR)
+            live.log.take_next(is_too_far_hint)
             self.assertEqual(live.memory(), before)
             game.cmd(NEAR_CAMP)
             game.cmd("setout 2 items 1:1 2:2")   # a refill that changes the carried items

@@ -3,11 +3,13 @@ in one live process. The console program chooses each setout ("pantrix set n"), 
 reload" switches the settings between groups of cases. One host start (about two minutes)."""
 
 import json
+import math
 import unittest
 
 from live_steps import (CMD, EMPTY_SETOUT, FIRST_READY, RELOAD, TOO_FAR, ConsoleStream, extras,
-                        form, id_counts, items, last_setout_line, padded, plugin_file, plugin_texts,
-                        wait_for_line, wait_for_reports, wire, write_plugin_file)
+                        form, id_counts, items, last_setout_line, nearest_camp, no_camp_listed,
+                        padded, plugin_file, plugin_texts, wait_for_line, wait_for_reports, wire,
+                        write_plugin_file)
 from pantrix_e2e import Game
 
 A, B, C, D = 21, 22, 23, 24
@@ -104,6 +106,17 @@ PROXIMITY_GROUPS = [
 ]
 
 
+def too_far_hint(stage, position, range_):
+    """The line after TOO_FAR: the stage's nearest point by the largest axis distance, rounded
+    up."""
+    points = SUPPLY_POINTS.get(f"stg{stage}Camp") or []
+    points = list(points.values()) if isinstance(points, dict) else points
+    if not points:
+        return no_camp_listed(stage)
+    distance = min(max(abs(p - q) for p, q in zip(position, point)) for point in points)
+    return nearest_camp(stage, math.ceil(distance), range_)
+
+
 def with_extras(pairs, base):
     """Gives every entry its own bytes 8..15, to show that the refill leaves them alone."""
     return [(entry[0], entry[1], base + i) for i, entry in enumerate(pairs)]
@@ -129,17 +142,19 @@ class RefillInTheGame(unittest.TestCase):
         game = self.game
         return game.cmd("read carried"), game.cmd("read storage"), game.cmd("read tail")["tail"]
 
-    def refill(self, setout, lines, report):
+    def refill(self, setout, lines, report, after=()):
         """Chooses the setout from the console and checks every line the refill logs and sends."""
         game = self.game
         mark = len(game.log_lines())
         game.console_send(f"pantrix set {setout}".encode())
         wait_for_reports(game, mark, 1)
+        if after:
+            wait_for_line(game, after[-1], after=mark)
         self.assertEqual(plugin_texts(game, mark),
-                         [f"{CMD}change setout to {setout}"] + lines + [report])
+                         [f"{CMD}change setout to {setout}"] + lines + [report] + list(after))
         self.assertEqual(plugin_file(game, "PantrixLastSet.log").read_bytes(), str(setout).encode())
         self.setout = setout
-        self.expect_wire([report])
+        self.expect_wire([report] + list(after))
 
     def reload(self, settings):
         game = self.game
@@ -172,6 +187,7 @@ class RefillInTheGame(unittest.TestCase):
         game.cmd(f"setout {KIT} tail 0x5a")
         for settings, cases in PROXIMITY_GROUPS:
             self.reload(settings)
+            self.range = json.loads(settings or "{}").get("Range", 500)
             for what, stage, position, allowed in cases:
                 with self.subTest(what):
                     self.check_proximity_case(stage, position, allowed)
@@ -210,7 +226,10 @@ class RefillInTheGame(unittest.TestCase):
         game.cmd(f"carried {items([(A, 1)])}")
         game.cmd(f"storage {items([(A, 100), (C, 100)])}")
         before = self.memory()
-        self.refill(KIT, [], form(KIT, "Camp Kit") if allowed else TOO_FAR)
+        if allowed:
+            self.refill(KIT, [], form(KIT, "Camp Kit"))
+        else:
+            self.refill(KIT, [], TOO_FAR, after=[too_far_hint(stage, position, self.range)])
         carried, storage, tail = self.memory()
         if allowed:
             self.assertEqual(id_counts(carried, "carried"), padded(KIT_ITEMS, 40))

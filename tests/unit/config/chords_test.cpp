@@ -195,4 +195,56 @@ TEST_F(ChordSettings, EmptyChordSettingsAreNoChordsAndNoPad) {
     EXPECT_THAT(testing_loader::Texts(), ElementsAreArray(std::vector<std::string>{}));
 }
 
+// The camp chords follow the chord rules; one on a key a setout chord uses, or the buttons of
+// another pad setting, is left out with one line.
+TEST_F(ChordSettings, CampChordsAreReadAsTheOtherChords) {
+    const struct {
+        const char* file;
+        const char* key;  // the KeyMarkCamp read, "" for none
+        const char* pad;  // the PadMarkCamp read
+        std::vector<std::string> lines;
+    } cases[] = {
+        {R"({"KeyMarkCamp": "ctrl+f9", "PadMarkCamp": "dpaddown+back"})",
+         "Ctrl+F9",
+         "Back+DPadDown",
+         {}},
+        {R"({"KeyMarkCamp": "", "PadMarkCamp": ""})", "", "", {}},
+        {R"({"KeyMarkCamp": "Ctrl+Nope"})",
+         "",
+         "",
+         {kProblem + "KeyMarkCamp \"Ctrl+Nope\": no key is named Nope, no key marks a camp"}},
+        {R"({"KeyMarkCamp": 120})",
+         "",
+         "",
+         {kProblem + "KeyMarkCamp is the number 120, not a chord in quotes, no key marks a camp"}},
+        {R"({"KeyMarkCamp": "End"})",
+         "",
+         "",
+         {kProblem + "KeyMarkCamp \"End\": the same key as KeyPantrix, no key marks a camp"}},
+        {R"({"KeyMarkCamp": "Ctrl+End"})", "Ctrl+End", "", {}},
+        {R"({"SetoutKeys": {"Ctrl+F9": 1}, "KeyMarkCamp": "Alt+F9"})",
+         "",
+         "",
+         {kProblem + "KeyMarkCamp \"Alt+F9\": the same key as SetoutKeys \"Ctrl+F9\", no key "
+                     "marks a camp"}},
+        {R"({"PadPantrix": "Back+DPadUp", "PadMarkCamp": "DPadUp+Back"})",
+         "",
+         "",
+         {kProblem + "PadMarkCamp \"DPadUp+Back\": the same buttons as PadPantrix, no pad "
+                     "chord"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        PutFile("Pantrix-config.json", c.file);
+        testing_loader::ClearLines();
+        const pantrix::Settings settings = pantrix::ReadSettings(plugins_);
+        EXPECT_EQ(settings.KeyMarkCamp.key == 0 ? "" : settings.KeyMarkCamp.text, c.key);
+        EXPECT_EQ(settings.PadMarkCamp.text, c.pad);
+        if (std::string(c.pad) != "") {
+            EXPECT_TRUE(pantrix::UsesPad(settings)) << "the pad is read for it";
+        }
+        EXPECT_EQ(testing_loader::Texts(), c.lines);
+    }
+}
+
 }  // namespace

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "config/camp_list.h"
 #include "config/last_setout.h"
 #include "config/settings.h"
 #include "config/supply_points.h"
@@ -46,37 +48,46 @@ TEST_F(Configuration, EachStepStandsOnItsOwnFile) {
                             StartsWith("[Pantrix] StageCoordList.json: parse error")));
 }
 
-// AutoRefill needs a camp supply point somewhere in stages 101 to 199; one line says when none is.
-TEST_F(Configuration, AutoRefillWithoutCampPointsSaysItCanNeverRefill) {
-    const std::string kNever =
-        "[Pantrix] AutoRefill is on, but StageCoordList.json lists no camp supply point: it can "
-        "never refill";
+// AutoRefill needs a camp in stages 101 to 199 in either list; one line says when none is.
+TEST_F(Configuration, AutoRefillWithoutCampPointsSaysSo) {
+    const std::string kNone =
+        "[Pantrix] AutoRefill is on, but no camp is listed in StageCoordList.json or "
+        "PantrixCamps.json: at a camp, camp here marks it";
     const struct {
         const char* settings;
-        const char* list;  // nullptr: no file
+        const char* list;   // nullptr: no file
+        const char* camps;  // nullptr: no file
         bool said;
     } cases[] = {
-        {R"({"AutoRefill": true})", nullptr, true},
-        {R"({"AutoRefill": true})", R"({"stg101Camp": [], "stg200Camp": [[1, 2, 3]]})", true},
-        {R"({"AutoRefill": true})", R"({"stg199Camp": [[1, 2, 3]]})", false},
-        {R"({"AutoRefill": false})", nullptr, false},
+        {R"({"AutoRefill": true})", nullptr, nullptr, true},
+        {R"({"AutoRefill": true})", R"({"stg101Camp": [], "stg200Camp": [[1, 2, 3]]})", nullptr,
+         true},
+        {R"({"AutoRefill": true})", R"({"stg199Camp": [[1, 2, 3]]})", nullptr, false},
+        {R"({"AutoRefill": true})", nullptr, R"({"stg105Camp": [[1, 2, 3]]})", false},
+        {R"({"AutoRefill": true})", nullptr, R"({"stg105Camp": [[1e39, 2, 3]]})", true},
+        {R"({"AutoRefill": false})", nullptr, nullptr, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.settings) + (c.list ? c.list : " no list"));
+        SCOPED_TRACE(std::string(c.settings) + (c.list ? c.list : " no list") +
+                     (c.camps ? c.camps : " no camps"));
         pantrix::g_supplyPointList = nullptr;
-        std::filesystem::remove(plugins_ / "StageCoordList.json");
+        pantrix::g_campList = nullptr;
+        PutFile("StageCoordList.json", c.list ? std::optional<std::string>(c.list) : std::nullopt);
+        PutFile("PantrixCamps.json", c.camps ? std::optional<std::string>(c.camps) : std::nullopt);
         PutFile("Pantrix-config.json", c.settings);
         PutFile("PantrixLastSet.log", "3");
-        if (c.list) {
-            PutFile("StageCoordList.json", c.list);
-        }
         testing_loader::ClearLines();
         const std::uint32_t loads = pantrix::g_configurationLoads;
         pantrix::LoadConfigurationFrom(plugins_);
         EXPECT_EQ(pantrix::g_configurationLoads, loads + 1);
         std::vector<std::string> expected{"[Pantrix] PantrixLastSet 3"};
+        if (c.camps && std::string(c.camps).find("1e39") != std::string::npos) {
+            expected.push_back(
+                "[Pantrix] PantrixCamps.json: skipped 1 supply points with a coordinate beyond "
+                "the float range, the first in stg105Camp");
+        }
         if (c.said) {
-            expected.push_back(kNever);
+            expected.push_back(kNone);
         }
         EXPECT_EQ(testing_loader::Texts(), expected);
     }

@@ -76,7 +76,7 @@ TEST(FileTextStream, StreamsWithinTheLimitAreReadWhole) {
 struct SizeCase {
     const char* name;
     const char* file;
-    const char* content;  // zero bytes follow it up to `size`, which none of the readers reads
+    const char* content;  // zero bytes follow it up to `size`, which no reader reads (and says so)
     std::uintmax_t size;
     std::int32_t range;
     std::int32_t setout;
@@ -127,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
                  600,
                  4,
                  1,
-                 {"[Pantrix] PantrixLastSet 4"}},
+                 {"[Pantrix] Pantrix-config.json: text after the closing brace is not read",
+                  "[Pantrix] PantrixLastSet 4"}},
         SizeCase{"SettingsOverLimit",
                  kSettings,
                  R"({"Range": 600})",
@@ -159,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                  42,
                  4,
                  7,
-                 {"[Pantrix] PantrixLastSet 4"}},
+                 {"[Pantrix] PantrixLastSet 4",
+                  "[Pantrix] StageCoordList.json: text after the closing brace is not read"}},
         SizeCase{"SupplyPointsOverLimit",
                  kSupplyPoints,
                  R"({"stg101Camp": [[7, 8, 9]]})",

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <random>
 
+#include "config/camp_list.h"
 #include "config/last_setout.h"
 #include "config/settings.h"
 #include "config/supply_points.h"
@@ -18,6 +19,7 @@ void PluginsFolderTest::SetUp() {
     pantrix::g_settings = pantrix::Settings();
     pantrix::g_currentSetout = 0;
     pantrix::g_supplyPointList = nullptr;
+    pantrix::g_campList = nullptr;
     testing_loader::Reset();
 }
 

@@ -143,7 +143,10 @@ TEST_F(SupplyPointLoad, NewFileReplacesTheListWhole) {
     pantrix::LoadConfigurationFrom(plugins_);
     EXPECT_THAT(Points(pantrix::g_supplyPointList, 101), IsEmpty());
     EXPECT_EQ(Points(pantrix::g_supplyPointList, 102), (std::vector<Point>{{4, 5, 6}}));
-    EXPECT_THAT(ListLines(), IsEmpty());
+    // What follows the object does nothing, and the log says so.
+    EXPECT_THAT(
+        ListLines(),
+        ElementsAre("[Pantrix] StageCoordList.json: text after the closing brace is not read"));
 }
 
 struct BadListCase {

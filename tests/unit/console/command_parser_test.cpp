@@ -180,6 +180,17 @@ INSTANTIATE_TEST_SUITE_P(
         GrammarCase{"preview_then_blanks_is_the_current_setout", "pantrix preview   ",
                     kPreviewCurrent},
         GrammarCase{"previe_is_no_preview", "pantrix previe 2", kInvalid},
+        // Camps: never a refill, whatever follows "camp".
+        GrammarCase{"camp_here", "pantrix camp here", {ConsoleCommandKind::CampHere, 0}},
+        GrammarCase{
+            "camp_here_line_end", "pantrix camp here\r\n", {ConsoleCommandKind::CampHere, 0}},
+        GrammarCase{"camp_forget", "pantrix camp forget", {ConsoleCommandKind::CampForget, 0}},
+        GrammarCase{"camp_alone_is_nothing", "pantrix camp", kNone},
+        GrammarCase{"camp_line_end_is_nothing", "pantrix camp\n", kNone},
+        GrammarCase{"camp_other_word_is_nothing", "pantrix camp there", kNone},
+        GrammarCase{"camp_capital_here_is_nothing", "pantrix camp Here", kNone},
+        GrammarCase{"where", "pantrix where", {ConsoleCommandKind::Where, 0}},
+        GrammarCase{"where_line_end", "pantrix where\n", {ConsoleCommandKind::Where, 0}},
         GrammarCase{"capital_word_2", "pantrix Set 5", kInvalid},
         GrammarCase{"capital_reload", "pantrix Reload", kInvalid},
         GrammarCase{"nine_bytes_keyword_blank_letter", "pantrix x", kInvalid},

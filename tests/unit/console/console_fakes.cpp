@@ -4,6 +4,8 @@
 
 #include "config/last_setout.h"
 #include "config/settings.h"
+#include "host/camp_marking.h"
+#include "host/camp_where.h"
 #include "host/preview.h"
 #include "host/setout_edit.h"
 #include "host/slot_follow.h"
@@ -76,6 +78,18 @@ void EditSetoutInPlay(const SetoutEdit& edit) {
         event += " [" + edit.name + "]";
     }
     console_fakes::Events().push_back(event);
+}
+
+void MarkCampHere() {
+    console_fakes::Events().push_back("camp here");
+}
+
+void ForgetCampHere() {
+    console_fakes::Events().push_back("camp forget");
+}
+
+void TellWhere() {
+    console_fakes::Events().push_back("where");
 }
 
 void LoadConfiguration() {

@@ -46,6 +46,9 @@ void ListInPlay() {}
 void PreviewInPlay(std::int32_t) {}
 void UndoInPlay() {}
 void EditSetoutInPlay(const SetoutEdit&) {}
+void MarkCampHere() {}
+void ForgetCampHere() {}
+void TellWhere() {}
 
 }  // namespace pantrix
 

@@ -32,6 +32,7 @@ struct CheckCase {
     const char* supply;    // nullptr: no file
     int exitCode;
     std::vector<std::string> shown;  // each is part of some line of the output
+    const char* camps = nullptr;     // PantrixCamps.json; nullptr: no file
 };
 
 void PrintTo(const CheckCase& c, std::ostream* os) {
@@ -148,6 +149,31 @@ const CheckCase kCheckCases[] = {
      "{}",
      1,
      {"  problem: [Pantrix] "}},
+    // Both lists, each under its file; what neither the plug-in nor check would use is a problem.
+    {"marked_camps",
+     R"({"AutoRefill": true})",
+     "1",
+     R"({"stg101Camp": [[1, 2, 3]]})",
+     1,
+     {"StageCoordList.json: 1 stages, 1 supply points\n  stage 101: (1, 2, 3)\n"
+      "PantrixCamps.json: 2 stages, 2 supply points\n  stage 105: (1250, 35.5, -800)\n"
+      "  stage 106: (1, 2, 3)\n",
+      "  problem: [Pantrix] PantrixCamps.json: skipped 1 supply points with a coordinate beyond "
+      "the float range, the first in stg106Camp",
+      "  problem: [Pantrix] PantrixCamps.json: text after the closing brace is not read",
+      "2 problems found"},
+     R"({"stg105Camp": [[1250, 35.5, -800]], "stg106Camp": [[1, 2, 3], [1e39, 0, 0]]} {"x": 1})"},
+    {"auto_refill_without_camps",
+     R"({"AutoRefill": true})",
+     "1",
+     "{} trailing",
+     1,
+     {"StageCoordList.json: 0 stages",
+      "  problem: [Pantrix] StageCoordList.json: text after the closing brace is not read",
+      "PantrixCamps.json: not found; no camp marked yet; at a camp, camp here marks it",
+      "  problem: [Pantrix] AutoRefill is on, but no camp is listed in StageCoordList.json or "
+      "PantrixCamps.json: at a camp, camp here marks it",
+      "2 problems found"}},
 };
 
 class CheckTest : public testing::TestWithParam<CheckCase> {
@@ -174,6 +200,7 @@ TEST_P(CheckTest, ShowsWhatThePlugInWouldLoadAndItsProblems) {
     Write("Pantrix-config.json", c.settings);
     Write("PantrixLastSet.log", c.last);
     Write("StageCoordList.json", c.supply);
+    Write("PantrixCamps.json", c.camps);
     std::vector<std::string> lines;
     const auto keep = [&lines](const std::string& line) { lines.push_back(line); };
     const int code = RunCheck(game_, ConsoleOutput{keep, keep}, [] {
@@ -228,10 +255,11 @@ class CheckNotAFileTest : public testing::TestWithParam<NotAFileCase> {
 TEST_P(CheckNotAFileTest, IsOneProblemAndNeverOpened) {
     const NotAFileCase& c = GetParam();
     const fs::path plugins = game_ / "nativePC" / "plugins";
-    // The other two files are good, so the one problem is this one's.
+    // The other files are good, so the one problem is this one's.
     std::ofstream(plugins / "Pantrix-config.json", std::ios::binary) << "{}";
     std::ofstream(plugins / "PantrixLastSet.log", std::ios::binary) << "5";
     std::ofstream(plugins / "StageCoordList.json", std::ios::binary) << "{}";
+    std::ofstream(plugins / "PantrixCamps.json", std::ios::binary) << "{}";
     const fs::path odd = plugins / c.file;
     fs::remove(odd);
     switch (c.odd) {
@@ -293,6 +321,8 @@ std::vector<NotAFileCase> NotAFileCases() {
          "nor saved"},
         {"supply_points_folder", "StageCoordList.json", Odd::Folder,
          "[Pantrix] StageCoordList.json: a folder, not a file, keeping the earlier list"},
+        {"camps_folder", "PantrixCamps.json", Odd::Folder,
+         "[Pantrix] PantrixCamps.json: a folder, not a file, keeping the earlier camps"},
     };
 #ifndef _WIN32
     cases.insert(cases.end(),

@@ -57,6 +57,9 @@ const CommandCase kCommandCases[] = {
     {"rename_with_a_tab", "rename 7 a\tb", Action::Refuse, "control characters"},
     {"full_rename_without_name", "pantrix rename 7", Action::Refuse, "rename needs"},
     {"help", "help", Action::Help, ""},
+    {"camp_here", "camp here", Action::Send, "pantrix camp here"},
+    {"camp_forget_any_case", "Camp FORGET", Action::Send, "pantrix camp forget"},
+    {"where", "where", Action::Send, "pantrix where"},
     {"quit", "quit", Action::Quit, ""},
     {"exit", "exit\n", Action::Quit, ""},
     {"empty", "", Action::Nothing, ""},
@@ -76,6 +79,10 @@ const CommandCase kCommandCases[] = {
     {"preview_80", "preview 80", Action::Refuse, "does not exist"},
     {"preview_letters", "preview traps", Action::Refuse, "preview needs a setout number"},
     {"preview_two_numbers", "preview 1 2", Action::Refuse, "one number"},
+    {"camp_alone", "camp", Action::Refuse, "camp needs here or forget"},
+    {"camp_elsewhere", "camp there", Action::Refuse, "camp needs here or forget"},
+    {"camp_here_and_more", "camp here now", Action::Refuse, "no more words"},
+    {"where_and_more", "where am I", Action::Refuse, "no more words"},
     {"unknown_word", "sett 5", Action::Refuse, "unknown command"},
     {"unknown_prefix_of_keyword", "pant set 5", Action::Refuse, "unknown command"},
     {"escape_sequence", "set 5\x1b[2J", Action::Refuse, "control characters"},
@@ -97,6 +104,9 @@ const CommandCase kCommandCases[] = {
     {"full_preview", "pantrix preview", Action::Send, "pantrix preview"},
     {"full_preview_number", "pantrix preview 5", Action::Send, "pantrix preview 5"},
     {"full_preview_80", "pantrix preview 80", Action::Refuse, "does not exist"},
+    {"full_camp_here", "pantrix camp here", Action::Send, "pantrix camp here"},
+    {"full_where", "pantrix where", Action::Send, "pantrix where"},
+    {"full_camp_alone", "pantrix camp", Action::Refuse, "camp needs here or forget"},
 };
 
 class CommandTest : public testing::TestWithParam<CommandCase> {};
@@ -139,9 +149,9 @@ TEST(CommandTest, RefusalShowsTypedTextEscaped) {
 
 TEST(CommandTest, HelpNamesEveryShortForm) {
     const std::string help = HelpText();
-    for (const char* word :
-         {"set N", "default", "refill", "undo", "reload", "list", "preview N", "save N [name]",
-          "rename N name", "copy N M", "restore N", "help", "quit"}) {
+    for (const char* word : {"set N", "default", "refill", "undo", "reload", "list", "preview N",
+                             "save N [name]", "rename N name", "copy N M", "restore N", "camp here",
+                             "camp forget", "where", "help", "quit"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
 }

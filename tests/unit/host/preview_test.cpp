@@ -230,7 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
                     kFarFromCamp,
                     {Items("item 101 2 -> 5 (storage 40 -> 37)"),
                      Done("storage has enough",
-                          "a refill would be refused here: too far away from supply point")}},
+                          "a refill would be refused here: too far away from supply point"),
+                     "[Pantrix] Nearest camp of stage 150 is 900 units away (Range 500)"}},
         PreviewCase{
             "AtACampSupplyPoint",
             {{0, {A, 5}}},
@@ -515,7 +516,12 @@ TEST_F(Looks, ARefillAfterAPreviewDoesWhatThePreviewSaid) {
         const std::vector<std::string> preview = testing_loader::Texts();
         ASSERT_FALSE(preview.empty());
         const Totals promised = Promised(preview, before);
-        const std::string verdict = preview.back().substr(preview.back().rfind("; ") + 2);
+        // The closing line; a hint line may follow it.
+        const std::string closing =
+            preview.size() > 1 && preview.back().find(" done: ") == std::string::npos
+                ? preview[preview.size() - 2]
+                : preview.back();
+        const std::string verdict = closing.substr(closing.rfind("; ") + 2);
 
         testing_loader::ClearLines();
         pantrix::g_currentSetout = 2;

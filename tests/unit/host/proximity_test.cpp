@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "config/camp_list.h"
 #include "console/report_texts.h"
 #include "host/refill.h"
 #include "refill_fixture.h"
@@ -23,6 +24,9 @@ struct ProximityCase {
     float x, y, z;
     const char* list;  // JSON text of the supply point list
     bool allowed;
+    // Refused: the line after "Too far away from supply point".
+    const char* hint = "";
+    const char* camps = "null";  // JSON text of the marked camps
 };
 
 void PrintTo(const ProximityCase& c, std::ostream* out) {
@@ -36,6 +40,7 @@ TEST_P(Proximity, AllowsOnlyWithinRangeOfAPointOfTheStage) {
     pantrix::g_settings.LimitRange = c.limitRange;
     pantrix::g_settings.Range = c.range;
     pantrix::g_supplyPointList = nlohmann::json::parse(c.list);
+    pantrix::g_campList = nlohmann::json::parse(c.camps);
     game_.SetStage(c.stage);
     game_.SetPosition(c.x, c.y, c.z);
 
@@ -45,7 +50,7 @@ TEST_P(Proximity, AllowsOnlyWithinRangeOfAPointOfTheStage) {
         EXPECT_THAT(testing_loader::Texts(), ElementsAre());
     } else {
         EXPECT_THAT(testing_loader::Texts(),
-                    ElementsAre("[Pantrix] Too far away from supply point"));
+                    ElementsAre("[Pantrix] Too far away from supply point", c.hint));
     }
 }
 
@@ -60,10 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
         ProximityCase{"Stage200NotChecked", true, 200, 500, 0, 0, 0, kNone, true},
         ProximityCase{"StageBelowZeroWrapsOutOfTheRange", true, 0xFFFFFFFF, 500, 0, 0, 0, kNone,
                       true},
-        ProximityCase{"Stage101Checked", true, 101, 500, 10, 20, 30, kFar, false},
-        ProximityCase{"Stage199Checked", true, 199, 500, 10, 20, 30, kFar, false},
+        ProximityCase{"Stage101Checked", true, 101, 500, 10, 20, 30, kFar, false,
+                      "[Pantrix] Nearest camp of stage 101 is 500 units away (Range 500)"},
+        ProximityCase{"Stage199Checked", true, 199, 500, 10, 20, 30, kFar, false,
+                      "[Pantrix] Nearest camp of stage 199 is 500 units away (Range 500)"},
         ProximityCase{"DistanceEqualToRangeRefused", true, 101, 500, 10, 20, 30,
-                      R"({"stg101Camp": [[10, 20, 530]]})", false},
+                      R"({"stg101Camp": [[10, 20, 530]]})", false,
+                      "[Pantrix] Nearest camp of stage 101 is 500 units away (Range 500)"},
         ProximityCase{"HalfAUnitInsideAllowed", true, 101, 500, 10, 20, 30,
                       R"({"stg101Camp": [[10, 20, 529.5]]})", true},
         ProximityCase{"CubeNotSphere", true, 101, 500, 0, 0, 0,
@@ -71,22 +79,40 @@ INSTANTIATE_TEST_SUITE_P(
         ProximityCase{"NegativeCoordinates", true, 120, 500, 0, -300, 0,
                       R"({"stg120Camp": [[0, -300, 0]]})", true},
         ProximityCase{"FarOnOneAxis", true, 120, 500, 0, 600, 0, R"({"stg120Camp": [[0, 0, 0]]})",
-                      false},
+                      false, "[Pantrix] Nearest camp of stage 120 is 600 units away (Range 500)"},
         ProximityCase{"SecondPointInReach", true, 101, 500, 0, 0, 0,
                       R"({"stg101Camp": [[5000, 0, 0], [0, 0, 100]]})", true},
-        ProximityCase{"EmptyArray", true, 101, 500, 0, 0, 0, R"({"stg101Camp": []})", false},
+        ProximityCase{"EmptyArray", true, 101, 500, 0, 0, 0, R"({"stg101Camp": []})", false,
+                      "[Pantrix] Stage 101 has no camp listed: at a camp, camp here marks it"},
         ProximityCase{"OtherStageOnly", true, 102, 500, 0, 0, 0, R"({"stg101Camp": [[0, 0, 0]]})",
-                      false},
-        ProximityCase{"RangeZero", true, 101, 0, 0, 0, 0, R"({"stg101Camp": [[0, 0, 0]]})", false},
+                      false,
+                      "[Pantrix] Stage 102 has no camp listed: at a camp, camp here marks it"},
+        ProximityCase{"RangeZero", true, 101, 0, 0, 0, 0, R"({"stg101Camp": [[0, 0, 0]]})", false,
+                      "[Pantrix] Nearest camp of stage 101 is 0 units away (Range 0)"},
         ProximityCase{"RangeNegative", true, 101, -5, 0, 0, 0, R"({"stg101Camp": [[0, 0, 0]]})",
-                      false},
-        ProximityCase{"MissingList", true, 101, 500, 0, 0, 0, kNone, false},
+                      false, "[Pantrix] Nearest camp of stage 101 is 0 units away (Range -5)"},
+        ProximityCase{"MissingList", true, 101, 500, 0, 0, 0, kNone, false,
+                      "[Pantrix] Stage 101 has no camp listed: at a camp, camp here marks it"},
         ProximityCase{"MalformedPointsSkipped", true, 101, 500, 0, 0, 0,
                       R"({"stg101Camp": [[1, 2], "x", [0, "y", 0], [0, 0, 1, 9]]})", true},
         ProximityCase{"OnlyMalformedPoints", true, 101, 500, 0, 0, 0,
-                      R"({"stg101Camp": [[1, 2], null]})", false},
+                      R"({"stg101Camp": [[1, 2], null]})", false,
+                      "[Pantrix] Stage 101 has no camp listed: at a camp, camp here marks it"},
         ProximityCase{"ObjectMemberPoints", true, 101, 500, 0, 0, 0,
-                      R"({"stg101Camp": {"b": [9000, 0, 0], "a": [0, 0, 0]}})", true}));
+                      R"({"stg101Camp": {"b": [9000, 0, 0], "a": [0, 0, 0]}})", true},
+        // The marked camps count as the list's own points do.
+        ProximityCase{"MarkedCampInReach", true, 105, 500, 1250, 35.5f, -800, kNone, true, "",
+                      R"({"stg105Camp": [[1250, 35.5, -800]]})"},
+        ProximityCase{"MarkedCampOfAnotherStage", true, 105, 500, 0, 0, 0, kNone, false,
+                      "[Pantrix] Stage 105 has no camp listed: at a camp, camp here marks it",
+                      R"({"stg106Camp": [[0, 0, 0]]})"},
+        ProximityCase{"NearestOfBothListsRoundedUp", true, 105, 500, 0, 0, 0,
+                      R"({"stg105Camp": [[900, 0, 0]]})", false,
+                      "[Pantrix] Nearest camp of stage 105 is 812 units away (Range 500)",
+                      R"({"stg105Camp": [[0, 811.2, 0], [-2000, 0, 0]]})"},
+        ProximityCase{"CoordinateBeyondFloatRangeNeverUsed", true, 105, 500, 0, 0, 0, kNone, false,
+                      "[Pantrix] Stage 105 has no camp listed: at a camp, camp here marks it",
+                      R"({"stg105Camp": [[1e39, 0, 0]]})"}));
 
 TEST_F(GameTest, NaNPositionIsNeverInReach) {
     pantrix::g_supplyPointList = nlohmann::json::parse(R"({"stg101Camp": [[0, 0, 0]]})");
@@ -152,8 +178,10 @@ TEST_F(GameTest, RefillInReachGoesAheadAndOutOfReachChangesNothing) {
     pantrix::Refill();
     EXPECT_EQ(game_.Carried(0), (sim_game::Item{7, 1}));
     EXPECT_EQ(game_.Storage(0), (sim_game::Item{7, 4}));
-    EXPECT_THAT(testing_loader::Texts(), ElementsAre("[Pantrix] Too far away from supply point",
-                                                     "[Pantrix] Pantrix form Set0 [Camp]"));
+    EXPECT_THAT(testing_loader::Texts(),
+                ElementsAre("[Pantrix] Too far away from supply point",
+                            "[Pantrix] Nearest camp of stage 101 is 600 units away (Range 500)",
+                            "[Pantrix] Pantrix form Set0 [Camp]"));
     EXPECT_THAT(virtual_os::Events(), ElementsAre("pause 100", "pause 100"));
 }
 

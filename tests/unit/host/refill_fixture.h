@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "config/camp_list.h"
 #include "config/last_setout.h"
 #include "config/settings.h"
 #include "config/supply_points.h"
@@ -56,6 +57,7 @@ class GameTest : public testing::Test {
         virtual_os::Reset();
         pantrix::g_settings = pantrix::Settings();
         pantrix::g_supplyPointList = nullptr;
+        pantrix::g_campList = nullptr;
         pantrix::g_currentSetout = 0;
         pantrix::g_hostAddresses = pantrix::HostAddresses();
         pantrix::ResetTakeBack();

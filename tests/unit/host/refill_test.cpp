@@ -336,6 +336,7 @@ struct RefusalCase {
     const char* name;
     std::function<void(SimGame&)> arrange;
     std::string line;
+    std::string hint = "";  // a second line, when the refusal has one
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* out) {
@@ -373,7 +374,11 @@ TEST_P(Refusal, ChangesNothingLogsOneLineAndPauses) {
     EXPECT_EQ(game_.AllCarried(), carried);
     EXPECT_EQ(game_.AllStorage(), storage);
     EXPECT_EQ(game_.Image().PeekBytes(game_.LiveTail(), map::kTailSize), tail);
-    EXPECT_THAT(testing_loader::Texts(), ElementsAre(GetParam().line));
+    std::vector<std::string> lines{GetParam().line};
+    if (!GetParam().hint.empty()) {
+        lines.push_back(GetParam().hint);
+    }
+    EXPECT_EQ(testing_loader::Texts(), lines);
     EXPECT_THAT(virtual_os::Events(), ElementsAre("pause 100"));
 }
 
@@ -394,7 +399,8 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "[Pantrix] setout is empty"},
         RefusalCase{"TooFarFromSupplyPoint", [](SimGame& g) { g.SetStage(101); },
-                    "[Pantrix] Too far away from supply point"},
+                    "[Pantrix] Too far away from supply point",
+                    "[Pantrix] Stage 101 has no camp listed: at a camp, camp here marks it"},
         RefusalCase{"StageUnreadable",
                     [](SimGame& g) {
                         g.Image().PokePointer(sim_game::kPlayerObject + map::kStageRecordPointer,

@@ -271,7 +271,8 @@ INSTANTIATE_TEST_SUITE_P(
                      game.SetStage(100);
                      pantrix::Undo();
                  },
-                 {kLanded, "[Pantrix] Too far away from supply point", kUndone},
+                 {kLanded, "[Pantrix] Too far away from supply point",
+                  "[Pantrix] Stage 101 has no camp listed: at a camp, camp here marks it", kUndone},
                  Ends::AsBeforeTheRefill},
         // The supply point rule cannot read the stage: the line names the undo, not a refill.
         UndoCase{"StageUnreadable",

@@ -6,6 +6,7 @@
 #include "config/last_setout.h"
 #include "config/reconnect_setting.h"
 #include "config/settings.h"
+#include "host/camp_marking.h"
 #include "host/detect.h"
 #include "host/host_addresses.h"
 #include "host/slot_follow.h"
@@ -103,6 +104,10 @@ void RefillOnArrival() {
 
 void UndoInPlay() {
     virtual_os::Record("undo");
+}
+
+void MarkCampHere() {
+    virtual_os::Record("camp here");
 }
 
 // Its cost is counted in the pass tests, its effect in the save-switch tests.

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <ostream>
@@ -188,6 +189,33 @@ TEST_F(KeyChordHeld, RepeatsLikeTheRefillKeyAndSavesEachTime) {
         EXPECT_NE(event.rfind("refill 7", 0), 0u) << "End fired on its own";
     }
     EXPECT_EQ(refills, 5);
+}
+
+}  // namespace
+
+namespace {
+
+bool Contains(const std::vector<std::string>& events, const std::string& event) {
+    return std::find(events.begin(), events.end(), event) != events.end();
+}
+
+// KeyMarkCamp fires as a chord does, only with its modifiers, and takes its key from the hotkeys.
+TEST_F(KeyChordPass, TheCampChordMarksTheCampOnlyWithItsModifiers) {
+    constexpr std::int32_t kF9 = 0x78;
+    pantrix::g_settings.KeyMarkCamp = pantrix::KeyChord{kCtrl, kF9, "Ctrl+F9"};
+    virtual_os::QueueKeyStates(kF9, {0x8000});
+    pantrix::WorkerPass();
+    EXPECT_FALSE(Contains(virtual_os::Events(), "camp here"));
+    EXPECT_EQ(testing_loader::Texts(), std::vector<std::string>{});
+
+    virtual_os::ClearEvents();
+    virtual_os::QueueKeyStates(kLeftCtrl, {0x8000});
+    virtual_os::QueueKeyStates(kF9, {0x8000});
+    pantrix::WorkerPass();
+    EXPECT_TRUE(Contains(virtual_os::Events(), "camp here"));
+    EXPECT_EQ(testing_loader::Texts(),
+              std::vector<std::string>{"[Pantrix] [Keys] Ctrl+F9: camp here"});
+    EXPECT_EQ(pass_fakes::Actions(), std::vector<std::string>{}) << "no refill, no save";
 }
 
 }  // namespace

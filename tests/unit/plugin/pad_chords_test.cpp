@@ -222,3 +222,31 @@ TEST_F(PadPass, WithoutAPadSettingTheLibraryIsNeverLoaded) {
 }
 
 }  // namespace
+
+namespace {
+
+int CampMarks() {
+    int marks = 0;
+    for (const std::string& event : virtual_os::Events()) {
+        marks += event == "camp here" ? 1 : 0;
+    }
+    return marks;
+}
+
+// PadMarkCamp alone makes the pad read, and fires once per press, as the other chords do.
+TEST_F(PadPass, TheCampChordMarksOncePerPress) {
+    constexpr std::uint16_t kDown = button::kDPadDown;
+    pantrix::g_settings.PadMarkCamp = Chord(kBack | kDown, "Back+DPadDown");
+    int marks = 0;
+    for (const std::uint16_t buttons : {0, kBack | kDown, kBack | kDown, 0, kBack | kDown}) {
+        EXPECT_THAT(PassWith(Pad(buttons)), ElementsAre()) << "no refill, no save";
+        marks += CampMarks();
+    }
+    EXPECT_EQ(marks, 2);
+    EXPECT_EQ(testing_loader::Texts(),
+              (std::vector<std::string>{"[Pantrix] [Pad] using gamepad 0",
+                                        "[Pantrix] [Pad] Back+DPadDown: camp here",
+                                        "[Pantrix] [Pad] Back+DPadDown: camp here"}));
+}
+
+}  // namespace

@@ -7,6 +7,8 @@
 #include "config/last_setout.h"
 #include "config/reconnect_setting.h"
 #include "config/settings.h"
+#include "host/camp_marking.h"
+#include "host/camp_where.h"
 #include "host/detect.h"
 #include "host/host_addresses.h"
 #include "host/preview.h"
@@ -82,6 +84,18 @@ void PreviewInPlay(std::int32_t setout) {
 
 void EditSetoutInPlay(const SetoutEdit& edit) {
     virtual_os::Record("setout edit " + std::to_string(edit.setout));
+}
+
+void MarkCampHere() {
+    virtual_os::Record("camp here");
+}
+
+void ForgetCampHere() {
+    virtual_os::Record("camp forget");
+}
+
+void TellWhere() {
+    virtual_os::Record("where");
 }
 
 }  // namespace pantrix

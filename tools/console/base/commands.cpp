@@ -123,13 +123,14 @@ Command FullForm(std::string_view line, const std::vector<std::string_view>& wor
     if (words.size() < 2) {
         return Refuse(
             "pantrix needs a command after it: default, set N, reload, refill, undo, list, "
-            "preview [N], save N [name], rename N name, copy N M or restore N");
+            "preview [N], save N [name], rename N name, copy N M, restore N, camp here, camp "
+            "forget or where");
     }
     if (parsed.kind == ConsoleCommandKind::None) {
-        return Refuse(parsed.kind == ConsoleCommandKind::None && words.size() >= 2 &&
-                              IsSetoutChange(Lower(words[1]))
-                          ? Lower(words[1]) + " needs its setout numbers (type help)"
-                          : "set needs a setout number from 0 to 79");
+        const std::string second = Lower(words[1]);
+        return Refuse(IsSetoutChange(second) ? second + " needs its setout numbers (type help)"
+                      : second.starts_with("camp") ? std::string("camp needs here or forget")
+                                                   : "set needs a setout number from 0 to 79");
     }
     const bool set = parsed.kind == ConsoleCommandKind::Set;
     if (set || (parsed.kind == ConsoleCommandKind::Preview && !parsed.current)) {
@@ -141,17 +142,34 @@ Command FullForm(std::string_view line, const std::vector<std::string_view>& wor
     return Command{Action::Send, std::move(wire)};
 }
 
+// "camp here" and "camp forget": the camp's own word is the command's second word.
+Command CampForm(const std::vector<std::string_view>& words) {
+    const std::string what = words.size() > 1 ? Lower(words[1]) : "";
+    if (what != "here" && what != "forget") {
+        return Refuse(
+            "camp needs here or forget: camp here marks the camp you stand at, camp "
+            "forget removes the marked one in reach");
+    }
+    if (words.size() > 2) {
+        return Refuse("camp " + what + " takes no more words, not " + Quoted(words[2]));
+    }
+    return Command{Action::Send, "pantrix camp " + what};
+}
+
 Command ShortForm(std::string_view text, const std::vector<std::string_view>& words) {
     const std::string keyword = Lower(words[0]);
     if (IsSetoutChange(keyword)) {
         return SetoutChange(keyword, text, words);
     }
+    if (keyword == "camp") {
+        return CampForm(words);
+    }
     const bool numbered = keyword == "set" || keyword == "preview";
     const std::size_t wanted = numbered ? 2 : 1;
     const bool known = keyword == "set" || keyword == "default" || keyword == "reload" ||
                        keyword == "refill" || keyword == "undo" || keyword == "list" ||
-                       keyword == "preview" || keyword == "help" || keyword == "quit" ||
-                       keyword == "exit";
+                       keyword == "preview" || keyword == "where" || keyword == "help" ||
+                       keyword == "quit" || keyword == "exit";
     if (!known) {
         return Refuse("unknown command " + Quoted(words[0]) + " (type help for the commands)");
     }
@@ -238,6 +256,10 @@ std::string HelpText() {
            "  restore N  put setout N back as the newest backup of the save holds it\n"
            "             (before its first change in a session, Pantrix backs up the save's\n"
            "             setouts to nativePC/plugins/PantrixBackups; undo undoes any of these)\n"
+           "  camp here  mark the camp you stand at, so refills work there (stages 101 to 199)\n"
+           "  camp forget\n"
+           "             forget the marked camp you stand at\n"
+           "  where      show where you stand and how far the nearest camp is\n"
            "  pantrix ... the full form, sent as typed (e.g. pantrix set 5)\n"
            "  help       this list\n"
            "  quit       leave (end of input does the same)";

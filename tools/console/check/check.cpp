@@ -10,6 +10,7 @@
 #include "base/commands.h"
 #include "base/escape.h"
 #include "check/settings_warnings.h"
+#include "config/camp_list.h"
 #include "config/file_text.h"
 #include "config/files.h"
 #include "config/last_setout.h"
@@ -53,6 +54,10 @@ class Findings {
             ++problems_;
         }
     }
+    void Problem(const std::string& text) {
+        output_.out("  problem: " + EscapeText(text));
+        ++problems_;
+    }
     void Warn(const std::string& text) {
         output_.out("  warning: " + EscapeText(text));
         ++warnings_;
@@ -71,8 +76,8 @@ std::string Count(int count, const char* what) {
     return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
 }
 
-void CheckSettings(const std::filesystem::path& folder, const ConsoleOutput& output,
-                   Findings& findings) {
+Settings CheckSettings(const std::filesystem::path& folder, const ConsoleOutput& output,
+                       Findings& findings) {
     const bool found = Exists(folder / kSettingsFileName);
     output.out(std::string(kSettingsFileName) +
                (found ? "" : ": not found, so every setting has its default"));
@@ -108,6 +113,9 @@ void CheckSettings(const std::filesystem::path& folder, const ConsoleOutput& out
     show("PadPantrixDefault", padChord(settings.PadPantrixDefault));
     show("PadPantrixUndo", padChord(settings.PadPantrixUndo));
     showChords("PadSetouts", settings.PadSetouts);
+    show("KeyMarkCamp",
+         settings.KeyMarkCamp.key == 0 ? std::string("none") : settings.KeyMarkCamp.text);
+    show("PadMarkCamp", padChord(settings.PadMarkCamp));
     show("KeysAnyWindow", settings.KeysAnyWindow ? "true" : "false");
     show("AutoRefill", settings.AutoRefill ? "true" : "false");
     show("Sound", settings.Sound ? "true" : "false");
@@ -117,6 +125,7 @@ void CheckSettings(const std::filesystem::path& folder, const ConsoleOutput& out
             findings.Warn(warning);
         }
     }
+    return settings;
 }
 
 void CheckLastSetout(const std::filesystem::path& folder, const ConsoleOutput& output,
@@ -146,19 +155,23 @@ void CheckLastSetout(const std::filesystem::path& folder, const ConsoleOutput& o
     findings.CollectProblems();
 }
 
-void CheckSupplyPoints(const std::filesystem::path& folder, const ConsoleOutput& output,
-                       Findings& findings) {
-    const std::string name = kSupplyPointFileName;
-    const bool found = Exists(folder / kSupplyPointFileName);
-    const std::optional<nlohmann::json> list = ReadSupplyPointList(folder);
+// One of the two camp lists, read as the plug-in reads it: its stages' points, and its problems.
+// The list the plug-in would use, or null.
+nlohmann::json CheckPointList(const std::filesystem::path& folder, const ConsoleOutput& output,
+                              Findings& findings, const char* fileName,
+                              std::optional<nlohmann::json> (*read)(const std::filesystem::path&),
+                              const char* missing) {
+    const std::string name = fileName;
+    const bool found = Exists(folder / fileName);
+    const std::optional<nlohmann::json> list = read(folder);
     if (!found) {
-        output.out(name + ": not found; with LimitRange on, no refill works in stages 101 to 199");
-        return;
+        output.out(name + ": not found; " + missing);
+        return nullptr;
     }
     if (!list) {
         output.out(name + ": not used");
         findings.CollectProblems();
-        return;
+        return nullptr;
     }
     std::vector<std::string> stages;
     std::size_t points = 0;
@@ -185,6 +198,7 @@ void CheckSupplyPoints(const std::filesystem::path& folder, const ConsoleOutput&
         output.out(line);
     }
     findings.CollectProblems();
+    return *list;
 }
 
 }  // namespace
@@ -201,9 +215,18 @@ int RunCheck(const std::filesystem::path& gameFolder, const ConsoleOutput& outpu
     output.out("The plug-in's files in " + PathText(folder) + ":");
     takeLog();  // nothing before the readers counts
     Findings findings(output, takeLog);
-    CheckSettings(folder, output, findings);
+    const Settings settings = CheckSettings(folder, output, findings);
     CheckLastSetout(folder, output, findings);
-    CheckSupplyPoints(folder, output, findings);
+    const nlohmann::json list =
+        CheckPointList(folder, output, findings, kSupplyPointFileName, &ReadSupplyPointList,
+                       "only the camps you mark are used (camp here)");
+    const nlohmann::json camps =
+        CheckPointList(folder, output, findings, kCampFileName, &ReadCampList,
+                       "no camp marked yet; at a camp, camp here marks it");
+    // The plug-in logs this one at its load.
+    if (settings.AutoRefill && !ListsCampPoints(list) && !ListsCampPoints(camps)) {
+        findings.Problem(kAutoRefillWithoutCamp);
+    }
     const int problems = findings.Problems();
     const int warnings = findings.Warnings();
     if (problems == 0 && warnings == 0) {

@@ -103,6 +103,24 @@ bool IsPreviewAnswer(const WireCommand& command, std::string_view message) {
                 .has_value());
 }
 
+bool IsCampLine(std::string_view message, std::string_view done, std::string_view run) {
+    return message.starts_with(done) || SkippedOrStopped(message, run);
+}
+
+// "[Pantrix] Stage 105 at [...]: ..." (a stage's line with " has " is a refusal of camp here).
+bool IsWhereAnswer(std::string_view message) {
+    if (SkippedOrStopped(message, text::kWhere)) {
+        return true;
+    }
+    if (!message.starts_with(text::kStage)) {
+        return false;
+    }
+    message.remove_prefix(text::kStage.size());
+    const std::size_t digits = message.find_first_not_of("0123456789");
+    return digits != 0 && digits != std::string_view::npos &&
+           message.substr(digits).starts_with(text::kAt);
+}
+
 }  // namespace
 
 WireCommand ReadWireCommand(std::string_view wire) {
@@ -140,6 +158,13 @@ bool CouldAnswer(const WireCommand& command, std::string_view message) {
         case Kind::Copy:
         case Kind::Restore:
             return IsSetoutEditOutcome(command.kind, message);
+        case Kind::CampHere:
+            return IsCampLine(message, text::kCampMarked, text::kCamp) ||
+                   message.starts_with(text::kCampListed);
+        case Kind::CampForget:
+            return IsCampLine(message, text::kCampForgotten, text::kForget);
+        case Kind::Where:
+            return IsWhereAnswer(message);
         case Kind::None:
             break;
     }
@@ -150,7 +175,8 @@ bool CouldAnswer(const WireCommand& command, std::string_view message) {
 // before the plug-in took the command: then the report proves nothing. End refills the current
 // setout, Home the default one, a setout chord or pad button any setout it is bound to, and an
 // undo key or pad button undoes: the console knows none of those settings, so every refill and
-// undo outcome could be a key's. No key reloads, lists or previews.
+// undo outcome could be a key's, and KeyMarkCamp or PadMarkCamp marks a camp. No key reloads,
+// lists, previews, forgets a camp or asks where.
 bool KeysCouldCause(const WireCommand& command, std::string_view message) {
     using Kind = ConsoleCommandKind;
     switch (command.kind) {
@@ -159,6 +185,8 @@ bool KeysCouldCause(const WireCommand& command, std::string_view message) {
         case Kind::Rename:
         case Kind::Copy:
         case Kind::Restore:
+        case Kind::CampForget:
+        case Kind::Where:
             return false;
         case Kind::List:
         case Kind::Preview:
