@@ -164,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "[Pantrix] No supply point rule in stage 405, camp skipped"},
         CampCase{"HereAtTheTitleScreen", Run::Here,
                  [](sim_game::SimGame& g) { g.SetPlayerObject(0); }, "null", std::nullopt,
-                 "[Pantrix] Player not in a playable stage, camp skipped"},
+                 // the player object gone: the save in play is forgotten until a counter moves
+                 "[Pantrix] Save in play not known yet, camp skipped"},
         CampCase{"HereWith64Marked", Run::Here, nullptr, "null", SixtyFourFar(),
                  "[Pantrix] Stage 105 has 64 marked camps, camp skipped"},
         CampCase{"HereNotJson", Run::Here, nullptr, "null", "{\"stg105Camp\": [[1, 2, 3]",
