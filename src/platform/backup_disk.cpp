@@ -1,15 +1,13 @@
 #include "platform/backup_disk.h"
 
+#include "platform/file_replace.h"
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace pantrix {
 namespace {
@@ -29,27 +27,13 @@ class FileSystemDisk : public BackupDisk {
         return fs::is_directory(Path(folder), error);
     }
 
+    // The two steps of a file written whole, as every file Pantrix writes takes them.
     bool WriteFile(const std::string& path, std::string_view bytes) override {
-        std::ofstream out(Path(path), std::ios::binary | std::ios::trunc);
-        if (!out) {
-            return false;
-        }
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        return static_cast<bool>(out);
+        return disk::SystemReplaceSteps().writeNew(Path(path), bytes);
     }
 
     bool Replace(const std::string& from, const std::string& to) override {
-#ifdef _WIN32
-        const std::wstring source = Path(from).wstring();
-        const std::wstring target = Path(to).wstring();
-        return MoveFileExW(source.c_str(), target.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-#else
-        std::error_code error;
-        fs::rename(Path(from), Path(to), error);
-        return !error;
-#endif
+        return disk::SystemReplaceSteps().moveOver(Path(from), Path(to));
     }
 
     bool Remove(const std::string& path) override {
