@@ -55,6 +55,47 @@ inline constexpr std::string_view kListCount = " setout";
 inline constexpr std::string_view kPreviewOf = "[Pantrix] Preview Set";
 inline constexpr std::string_view kPreviewDone = " done: ";
 
+// A run that nobody asked for (a refill on arriving at a camp) puts this after kTag of each of its
+// lines: "[Pantrix] Arrived at camp: Pantrix form Set5 [Kit]".
+inline constexpr std::string_view kArrivalLead = "Arrived at camp: ";
+
+// The save the game plays changed: kLoadedSaveSlot and the slot number.
+inline constexpr std::string_view kLoadedSaveSlot = "[Pantrix] Loaded Save Slot ";
+
+// The preview's verdict on a refill here, the last part of its closing line.
+inline constexpr std::string_view kPreviewRules[] = {
+    "a refill is allowed here",
+    "a refill would be skipped here: player not in a playable stage",
+    "a refill would be refused here: the last refill is still being taken back",
+    "a refill would be refused here: too far away from supply point",
+    "a refill would be skipped here: current stage not readable",
+    "a refill would be skipped here: player position not readable",
+    "a refill would be skipped here: save data not writable",
+};
+// What a stopped run left, the last part of its line.
+inline constexpr std::string_view kMemoryBack = "memory is back as it was";
+inline constexpr std::string_view kLeftChanged = " left changed";
+
+// Camps: kCampMarked, "stage 105 at [1250.0, 35.5, -800.0]"; kCampListed and kCampForgotten the
+// same way. "where" answers kStageAt, the stage, " at [x, y, z]: " and whether a camp is in reach.
+inline constexpr std::string_view kCampMarked = "[Pantrix] Camp marked: ";
+inline constexpr std::string_view kCampListed = "[Pantrix] Camp already listed: ";
+inline constexpr std::string_view kCampForgotten = "[Pantrix] Camp forgotten: ";
+inline constexpr std::string_view kStageAt = "[Pantrix] Stage ";
+inline constexpr std::string_view kCamp = "camp";
+inline constexpr std::string_view kWhere = "where";
+
+// Setouts written by the console's commands: "[Pantrix] Saved carried items as Set7 [Kit]",
+// "[Pantrix] Renamed Set7 [Kit] to [Hunting]", kCopied and kRestored likewise; an undo of one of
+// them is kUndoBackTo and what it undid.
+inline constexpr std::string_view kSavedAs = "[Pantrix] Saved carried items as Set";
+inline constexpr std::string_view kRenamed = "[Pantrix] Renamed Set";
+inline constexpr std::string_view kCopied = "[Pantrix] Copied Set";
+inline constexpr std::string_view kRestored = "[Pantrix] Restored Set";
+inline constexpr std::string_view kUndoBackTo = "[Pantrix] Undo: back to before the ";
+inline constexpr std::string_view kSave = "save";
+inline constexpr std::string_view kRename = "rename";
+
 inline std::string Skipped(std::string_view reason, std::string_view run) {
     std::string line(reason);
     line.append(run).append(kSkipped);

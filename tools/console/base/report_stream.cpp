@@ -2,9 +2,21 @@
 
 #include <algorithm>
 
+#include "base/report_reader.h"
+
 namespace pantrix::tool {
 
 namespace {
+
+// The bytes may end with the first part of the next report's start.
+bool EndsInPartialStart(std::string_view bytes) {
+    for (std::size_t n = 1; n < kReportStart.size() && n < bytes.size(); ++n) {
+        if (bytes.ends_with(kReportStart.substr(0, n))) {
+            return true;
+        }
+    }
+    return false;
+}
 
 Piece MakePiece(std::string_view bytes) {
     const bool isReport = bytes.starts_with(kReportStart);
@@ -37,7 +49,14 @@ std::vector<Piece> TakeBytes(ReportStream& stream, std::string_view bytes) {
         }
         stream.searchFrom = 0;
     }
-    if (pending.size() > stream.limit) {
+    // The plug-in writes each report in one piece: a report that reads as whole at the end of
+    // what one receive returned is complete, and waits for no next start or quiet time.
+    if (pending.starts_with(kReportStart) && !EndsInPartialStart(pending) &&
+        ReadReport(MessageOf(pending)).whole) {
+        pieces.push_back(MakePiece(pending));
+        pending.clear();
+        stream.searchFrom = 0;
+    } else if (pending.size() > stream.limit) {
         // Keep the bytes that may begin a start; the rest goes out now.
         const std::size_t cut = pending.size() - (kReportStart.size() - 1);
         pieces.push_back(MakePiece(std::string_view(pending).substr(0, cut)));

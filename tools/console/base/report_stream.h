@@ -31,8 +31,8 @@ struct ReportStream {
     std::size_t limit = 64 * 1024;
 };
 
-/// Adds received bytes and returns the pieces whose end is now certain: a report ends where the
-/// next one starts.
+/// Adds the bytes of one receive and returns the pieces whose end is now certain: a report ends
+/// where the next one starts, or at the end of the receive when its text cannot go on.
 std::vector<Piece> TakeBytes(ReportStream& stream, std::string_view bytes);
 
 /// Hands out everything pending, for when the stream has been quiet or the connection has ended.

@@ -1,9 +1,9 @@
 #include "link/command_pacing.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "base/commands.h"
+#include "base/report_reader.h"
 #include "console/report_texts.h"
 
 namespace pantrix::tool {
@@ -15,75 +15,51 @@ namespace text = report_text;
 // Commands released by the time-out that may still get a late answer shown as theirs.
 constexpr std::size_t kLateKept = 4;
 
-bool Contains(std::string_view text, std::string_view part) {
-    return text.find(part) != std::string_view::npos;
-}
-
-// "... <run> skipped" and "... <run> stopped, ..." of the given run.
-bool SkippedOrStopped(std::string_view message, std::string_view run) {
-    if (!message.starts_with(text::kTag)) {
-        return false;
-    }
-    const std::string skipped = std::string(", ") + std::string(run) + std::string(text::kSkipped);
-    const std::string stopped = std::string(run) + std::string(text::kStopped);
-    const std::string changed = std::string(text::kChangedByGame) + std::string(run) + ", ";
-    return message.ends_with(skipped) || Contains(message, changed + stopped) ||
-           Contains(message, std::string(text::kNotWritten) + stopped);
-}
-
 // A refill that ended without a result line says why in one of these.
-bool IsRefillOutcome(std::string_view message) {
-    return message.starts_with(text::kRefilled) || message == text::kSetoutEmpty ||
-           message == text::kTooFar || message == text::kTakingBack ||
-           SkippedOrStopped(message, text::kRefill);
+bool IsRefillOutcome(const ReportReading& reading) {
+    return reading.kind == ReportKind::Refilled || IsRefillRefusal(reading);
 }
 
-bool IsUndoLine(std::string_view message) {
-    return message.starts_with(text::kUndone) || message == text::kUndoRefused ||
-           message == text::kNothingToUndo || SkippedOrStopped(message, text::kUndo);
-}
-
-std::optional<std::int64_t> NumberAfter(std::string_view message, std::string_view prefix,
-                                        std::string_view then) {
-    if (!message.starts_with(prefix)) {
-        return std::nullopt;
+bool IsUndoLine(const ReportReading& reading) {
+    switch (reading.kind) {
+        case ReportKind::Undone:
+        case ReportKind::UndoRefused:
+        case ReportKind::NothingToUndo:
+        case ReportKind::TooFar:
+        case ReportKind::TakingBack:
+            return true;
+        case ReportKind::Skipped:
+        case ReportKind::Stopped:
+            return reading.run == text::kUndo;
+        default:
+            return false;
     }
-    message.remove_prefix(prefix.size());
-    std::int64_t value = 0;
-    const auto [end, error] =
-        std::from_chars(message.data(), message.data() + message.size(), value);
-    if (error != std::errc() || end == message.data() ||
-        !std::string_view(end, message.data() + message.size()).starts_with(then)) {
-        return std::nullopt;
-    }
-    return value;
 }
 
-std::optional<std::int64_t> ResultSetout(std::string_view message) {
-    return NumberAfter(message, text::kRefilled, "");
+bool SkippedFor(const ReportReading& reading, std::string_view reason, std::string_view run) {
+    return reading.kind == ReportKind::Skipped && reading.run == run && reading.reason == reason;
+}
+
+// "Setout 80 does not exist, " as the reason of a skipped run.
+bool NoSuchSetout(const ReportReading& reading) {
+    return reading.kind == ReportKind::Skipped && reading.reason.starts_with(text::kNoSuchSetout) &&
+           reading.reason.ends_with(text::kDoesNotExist);
 }
 
 // The list and the preview end with a closing report that nothing else sends.
-bool IsListEnd(std::string_view message) {
-    return message == text::Skipped(text::kSaveNotReadable, text::kList) ||
-           NumberAfter(message, text::kTag, text::kListCount).has_value();
+bool IsListEnd(const ReportReading& reading) {
+    return reading.kind == ReportKind::ListEnd ||
+           SkippedFor(reading, text::kSaveNotReadable, text::kList);
 }
 
-std::optional<std::int64_t> PreviewEndSetout(std::string_view message) {
-    return NumberAfter(message, text::kPreviewOf, text::kPreviewDone);
-}
-
-bool IsPreviewAnswer(const WireCommand& command, std::string_view message) {
-    if (const auto setout = PreviewEndSetout(message)) {
-        return command.current || *setout == command.setout;
+bool IsPreviewAnswer(const WireCommand& command, const ReportReading& reading) {
+    if (reading.kind == ReportKind::PreviewEnd) {
+        return command.current || reading.number == command.setout;
     }
     // A setout number outside the save is only logged; the current one is reported.
-    return message == text::kSetoutEmpty ||
-           message == text::Skipped(text::kSaveNotReadable, text::kPreview) ||
-           (command.current &&
-            NumberAfter(message, text::kNoSuchSetout,
-                        std::string(text::kDoesNotExist) + std::string(text::kPreview))
-                .has_value());
+    return reading.kind == ReportKind::SetoutEmpty ||
+           SkippedFor(reading, text::kSaveNotReadable, text::kPreview) ||
+           (command.current && reading.run == text::kPreview && NoSuchSetout(reading));
 }
 
 }  // namespace
@@ -93,31 +69,35 @@ WireCommand ReadWireCommand(std::string_view wire) {
 }
 
 bool CouldAnswer(const WireCommand& command, std::string_view message) {
+    const ReportReading reading = ReadReport(message);
+    if (reading.arrival) {
+        return false;  // a run nobody asked for
+    }
     using Kind = ConsoleCommandKind;
     switch (command.kind) {
         case Kind::Set:
             if (command.setout < kFirstSetout || command.setout > kLastSetout) {
                 return false;  // logged by the plug-in, never reported
             }
-            if (const auto setout = ResultSetout(message)) {
-                return *setout == command.setout;
+            if (reading.kind == ReportKind::Refilled) {
+                return reading.number == command.setout;
             }
-            return IsRefillOutcome(message);
+            return IsRefillOutcome(reading);
         case Kind::Default:
         case Kind::Invalid:  // refills from the current setout
-            return IsRefillOutcome(message);
+            return IsRefillOutcome(reading);
         case Kind::Reload:
-            return message == text::kReload;
+            return reading.kind == ReportKind::Reloaded;
         case Kind::Undo:
-            return IsUndoLine(message) || message == text::kTooFar || message == text::kTakingBack;
+            return IsUndoLine(reading);
         case Kind::List:
-            return IsListEnd(message);
+            return IsListEnd(reading);
         case Kind::Preview:
             if (!command.current &&
                 (command.setout < kFirstSetout || command.setout > kLastSetout)) {
                 return false;  // logged by the plug-in, never reported
             }
-            return IsPreviewAnswer(command, message);
+            return IsPreviewAnswer(command, reading);
         case Kind::None:
             break;
     }
@@ -136,7 +116,7 @@ bool KeysCouldCause(const WireCommand& command, std::string_view message) {
             return false;
         case Kind::List:
         case Kind::Preview:
-            return message == text::kSetoutEmpty;
+            return ReadReport(message).kind == ReportKind::SetoutEmpty;
         default:
             return true;
     }
