@@ -224,7 +224,7 @@ void Session::Serve(const RequestVerdict& verdict) {
     server_.handed[id] = shared_from_this();
     WebServer::Impl* server = &server_;
     server_.door.post([server, id, line] {
-        std::string refusal = server->door.hand(line);
+        std::string refusal = server->door.hand(line, id);
         net::post(server->context, [server, id, refusal = std::move(refusal)] {
             const auto found = server->handed.find(id);
             if (found == server->handed.end()) {
@@ -233,7 +233,8 @@ void Session::Serve(const RequestVerdict& verdict) {
             const std::shared_ptr<Session> session = std::move(found->second);
             server->handed.erase(found);
             if (refusal.empty()) {
-                session->Respond(http::status::accepted, "sent\n");
+                // It waits its turn; the page state says once it has gone to the plug-in.
+                session->Respond(http::status::accepted, "waiting " + std::to_string(id) + "\n");
             } else {
                 session->Respond(http::status::conflict, refusal + "\n");
             }
@@ -530,6 +531,14 @@ void WebServer::Link(LinkState link) {
     Impl* impl = impl_.get();
     net::post(impl->context, [impl, link] {
         impl->state.OnLink(link);
+        impl->Broadcast();
+    });
+}
+
+void WebServer::Settled(std::uint64_t action, bool sent) {
+    Impl* impl = impl_.get();
+    net::post(impl->context, [impl, action, sent] {
+        impl->state.OnSettled(action, sent);
         impl->Broadcast();
     });
 }
