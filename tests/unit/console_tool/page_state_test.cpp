@@ -205,11 +205,19 @@ TEST(PageStateTest, KeepsTheLastFiftyReportsAndHandsOutOnlyNewOnes) {
 
 TEST(PageCommandsTest, OnlyThePagesOwnCommandsAreHandedOn) {
     for (const char* line :
-         {"list", "undo", "default", "reload", "refill", "set 0", "set 79", "preview 2"}) {
+         {"list", "undo", "default", "reload", "refill", "set 0", "set 79", "preview 2",
+          "pantrix camp here", "pantrix where", "pantrix save 7", "pantrix save 7 Hunting kit",
+          "pantrix rename 7 Hunting", "pantrix rename 79 123456789012345678901234567890123456789",
+          "pantrix rename 0 \xE2\x80\xAEkcah"}) {
         EXPECT_TRUE(IsPageCommand(line)) << line;
     }
-    for (const char* line : {"quit", "help", "set 80", "set 05", "set", "set -1", "preview",
-                             "pantrix set 2", "set 2\nquit", "set  2", "list "}) {
+    for (const char* line :
+         {"quit", "help", "set 80", "set 05", "set", "set -1", "preview", "pantrix set 2",
+          "set 2\nquit", "set  2", "list ", "pantrix camp", "pantrix camp here ",
+          "pantrix save", "pantrix save 80", "pantrix save 7 ", "pantrix save 7  Kit",
+          "pantrix rename 7", "pantrix rename 7 ", "pantrix rename 7 a\tb",
+          "pantrix rename 79 1234567890123456789012345678901234567890", "pantrix rename x Kit",
+          "pantrix where 5"}) {
         EXPECT_FALSE(IsPageCommand(line)) << line;
     }
 }
