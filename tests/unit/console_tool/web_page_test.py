@@ -83,6 +83,18 @@ class StandIn:
         return [f"Pantrix form Set{self.current} [{SAVE[self.current][0]}]"]
 
 
+def asked(commands, first=None):
+    """The commands without the previews the page asks for again every few seconds (the same
+    preview as the one before), and before `first`, without any preview."""
+    kept = []
+    for command in commands:
+        if command.startswith("preview ") and (
+                command in kept[-1:] or (first is not None and not kept and command != first)):
+            continue
+        kept.append(command)
+    return kept
+
+
 def quit_console(console):
     console.type("quit")
     console.process.wait(PATIENCE)
@@ -244,6 +256,8 @@ class PageInBrowser(unittest.TestCase):
                 # Every button whole on the screen and large enough for a thumb; the setout
                 # entries one below the other, as wide as their list.
                 for button in self.driver.find_elements(By.TAG_NAME, "button"):
+                    if not button.is_displayed():
+                        continue  # Confirm and Cancel, until a change asks for them
                     box = button.rect
                     self.assertGreaterEqual(box["x"], 0, button.text)
                     self.assertLessEqual(box["x"] + box["width"], width, button.text)
@@ -257,23 +271,33 @@ class PageInBrowser(unittest.TestCase):
 
     def test_every_control_is_named_and_the_keyboard_alone_chooses_and_refills(self):
         _, stand_in = self.open_page()
-        buttons = self.driver.find_elements(By.TAG_NAME, "button")
+        buttons = [button for button in self.driver.find_elements(By.TAG_NAME, "button")
+                   if button.is_displayed()]
         self.assertEqual({button.aria_role for button in buttons}, {"button"})
         self.assertEqual([button.accessible_name for button in buttons],
-                         ["Refill", "Undo", "Default", "Reload files",
-                          "Set0 Potions 1 entry, 3 items current",
-                          "Set1 Hunt 4 entries, 28 items", "Set2 Traps 2 entries, 15 items"])
+                         ["Refill", "Undo", "Default", "Reload files", "Mark camp here",
+                          "Where am I", "Set0 Potions 1 entry, 3 items current",
+                          "Set1 Hunt 4 entries, 28 items", "Set2 Traps 2 entries, 15 items",
+                          "Choose", "Save carried here", "Rename"])
+        self.named("spinbutton", "Another setout (0 to 79), an empty one to save into")
+        self.named("textbox", "Name (up to 39 bytes)")
         self.named("list", "Setouts")
         self.named("region", "Setouts")
         self.assertEqual(self.named("list", "Reports").get_attribute("aria-live"), "polite")
         self.named("region", "Reports")
 
-        # Tab from the top: the four buttons, then each setout entry.
+        # Tab from the top: the six buttons, then each setout entry, then the setout's own
+        # controls.
         reached = []
-        for _ in buttons:
+        for _ in range(len(buttons) + 2):
             self.press(Keys.TAB)
             reached.append(self.focused().accessible_name)
-        self.assertEqual(reached, [button.accessible_name for button in buttons])
+        names = [button.accessible_name for button in buttons]
+        self.assertEqual(reached, names[:9] + [
+            "Another setout (0 to 79), an empty one to save into", "Choose",
+            "Name (up to 39 bytes)", "Save carried here", "Rename"])
+        for _ in range(5):
+            self.press(Keys.SHIFT + Keys.TAB)
 
         # (key, setout entry it is pressed on, the key that gets there from the last one):
         # the entry is chosen and its preview shown, and it keeps the focus while the reports
@@ -291,13 +315,13 @@ class PageInBrowser(unittest.TestCase):
                 self.assertEqual(self.entry(n)[1], "true")
                 self.assertEqual(self.focused().accessible_name, self.entry(n)[0])
 
-        # Back to Refill (past Set0 and the three other buttons), and Enter refills from Set1.
-        for _ in range(5):
+        # Back to Refill (past Set0 and the five other buttons), and Enter refills from Set1.
+        for _ in range(7):
             self.press(Keys.SHIFT + Keys.TAB)
         self.assertEqual(self.focused().accessible_name, "Refill")
         self.press(Keys.ENTER)
         self.wait("the refill", lambda: self.text("current") == "Current: Set1 Hunt")
-        self.assertEqual(stand_in.commands[:4], ["list", "preview 2", "preview 1", "set 1"])
+        self.assertEqual(asked(stand_in.commands)[:4], ["list", "preview 2", "preview 1", "set 1"])
 
     def test_each_button_sends_its_command_and_the_page_reads_again_what_it_changed(self):
         console, stand_in = self.open_page()
@@ -320,10 +344,11 @@ class PageInBrowser(unittest.TestCase):
                 self.wait(f"{sent} sent", lambda: len(stand_in.commands) >= before + len(sent))
                 self.wait("its reports read", lambda: self.text("current") == current
                           and self.text("verdict").startswith(verdict))
-                got = stand_in.commands[before:]
-                self.assertEqual((got[0], sorted(got[1:])), (sent[0], sorted(sent[1:])))
+                got = asked(stand_in.commands[before:], first=sent[0])
+                self.assertEqual((got[0], set(got[1:])), (sent[0], set(sent[1:])))
                 self.assertEqual(self.text("notice"), "Sent: " + sent[0])
-                console.wait_for(r"\] Sent: pantrix " + re.escape(sent[0]) + "$")
+                console.wait_for(r"\] Sent: pantrix " + re.escape(sent[0]) +
+                                 r" \(from the web page\)$")
         name, _, current = self.entry(2)
         self.assertEqual((name, current), ("Set2 Traps 2 entries, 15 items current", "true"))
 
@@ -336,7 +361,7 @@ class PageInBrowser(unittest.TestCase):
             for item in self.named("list", "Reports").find_elements(By.TAG_NAME, "li"):
                 time = item.find_element(By.TAG_NAME, "time").text
                 listed.append((time, item.text.removeprefix(time)))
-            return listed, shown[::-1]
+            return listed, shown[::-1][:50]
 
         WebDriverWait(self.driver, PATIENCE, poll_frequency=0.2,
                       ignored_exceptions=[StaleElementReferenceException]).until(

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <utility>
 
+#include "base/escape.h"
 #include "base/report_reader.h"
 #include "console/report_texts.h"
 
@@ -190,7 +191,16 @@ void PageState::ReadLook(std::string_view message) {
         case ReportKind::SaveLoaded:
             ForgetTheSave();
             return;
+        case ReportKind::CampMarked:
+        case ReportKind::CampListed:
+        case ReportKind::CampForgotten:
+        case ReportKind::Where:
+            place_ = std::string(message);
+            return;
         case ReportKind::Skipped:
+            if (reading.run == report_text::kCamp || reading.run == report_text::kWhere) {
+                place_ = std::string(message);
+            }
             if (reading.run == report_text::kList && !reading.arrival) {
                 listing_.clear();
                 listError_ = std::string(text);
@@ -248,12 +258,15 @@ nlohmann::json PageState::ToJson(std::uint64_t afterSeq) const {
         actions[std::to_string(action)] = sent ? "sent" : "not sent";
     }
     page["actions"] = std::move(actions);
-    page["listError"] = listError_ ? nlohmann::json(*listError_) : nlohmann::json();
+    // Every text from the game as the terminal shows it: nothing in a name can hide or reorder
+    // what the page shows.
+    page["listError"] = listError_ ? nlohmann::json(EscapeText(*listError_)) : nlohmann::json();
+    page["place"] = place_ ? nlohmann::json(EscapeText(*place_)) : nlohmann::json();
     if (setouts_) {
         nlohmann::json list = nlohmann::json::array();
         for (const ListedSetout& setout : *setouts_) {
             list.push_back({{"n", setout.number},
-                            {"name", setout.name},
+                            {"name", EscapeText(setout.name)},
                             {"entries", setout.entries},
                             {"items", setout.items}});
         }
@@ -265,20 +278,23 @@ nlohmann::json PageState::ToJson(std::uint64_t afterSeq) const {
     for (const auto& [number, preview] : previews_) {
         nlohmann::json items = nlohmann::json::array();
         for (const PreviewItem& item : preview.items) {
-            items.push_back({{"id", item.id},
-                             {"now", item.now},
-                             {"after", item.after},
-                             {"storage", item.storage},
-                             {"note", item.note}});
+            items.push_back({{"id", EscapeText(item.id)},
+                             {"now", EscapeText(item.now)},
+                             {"after", EscapeText(item.after)},
+                             {"storage", EscapeText(item.storage)},
+                             {"note", EscapeText(item.note)}});
         }
         previews[std::to_string(number)] = {
-            {"name", preview.name}, {"items", std::move(items)}, {"verdict", preview.verdict}};
+            {"name", EscapeText(preview.name)},
+            {"items", std::move(items)},
+            {"verdict", EscapeText(preview.verdict)}};
     }
     page["previews"] = std::move(previews);
     nlohmann::json reports = nlohmann::json::array();
     for (const ShownReport& report : reports_) {
         if (report.seq > afterSeq) {
-            reports.push_back({{"seq", report.seq}, {"time", report.time}, {"text", report.text}});
+            reports.push_back(
+                {{"seq", report.seq}, {"time", report.time}, {"text", EscapeText(report.text)}});
         }
     }
     page["reports"] = std::move(reports);

@@ -89,6 +89,7 @@ class PageState {
     std::optional<std::vector<ListedSetout>> setouts_;
     std::vector<ListedSetout> listing_;  // lines of a list whose closing line has not come
     std::optional<std::string> listError_;
+    std::optional<std::string> place_;  // the last answer about camps or where the player is
     std::map<std::int64_t, Preview> previews_;
     std::optional<Preview> previewing_;  // a preview whose closing line has not come
     std::deque<ShownReport> reports_;
