@@ -36,6 +36,7 @@ class Console:
         self.address, self.token = found.group(1), found.group(3)
         self.web_port = int(found.group(2))
         self.host = f"{self.address}:{self.web_port}"
+        self.plugin_port = port
         self.plugin = socket.create_connection(("127.0.0.1", port), timeout=PATIENCE)
         self.wait_for("Plug-in connected")
         # Its first report (a key's refill, say): it takes commands from now on.
