@@ -224,9 +224,9 @@ std::string Console::HandleFaceLine(const std::string& line, std::uint64_t actio
 void Console::FaceRefused(const std::string& why) {
     if (const auto held = faceRefusals_.Admit(std::chrono::steady_clock::now())) {
         Status("Not sent for the web page: " + why +
-               (*held == 0 ? std::string()
-                           : " (and " + std::to_string(*held) +
-                                 " more refused since the last line)"));
+               (*held == 0
+                    ? std::string()
+                    : " (and " + std::to_string(*held) + " more refused since the last line)"));
     }
 }
 

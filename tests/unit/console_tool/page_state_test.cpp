@@ -102,7 +102,8 @@ TEST(PageStateTest, RefillsAndUndosLandAndSetTheCurrentSetout) {
     // What did not change the items does not land.
     state.OnReport("[Pantrix] Too far away from supply point", "t");
     state.OnReport("[Pantrix] Nothing to undo", "t");
-    state.OnReport("[Pantrix] Arrived at camp: Player not in a playable stage, refill skipped", "t");
+    state.OnReport("[Pantrix] Arrived at camp: Player not in a playable stage, refill skipped",
+                   "t");
     EXPECT_EQ(state.Landed(), landed + 2);
     EXPECT_EQ(state.ListEpoch(), listed);
     // Files read again may change every preview and name another current setout: the page
@@ -211,13 +212,29 @@ TEST(PageCommandsTest, OnlyThePagesOwnCommandsAreHandedOn) {
           "pantrix rename 0 \xE2\x80\xAEkcah"}) {
         EXPECT_TRUE(IsPageCommand(line)) << line;
     }
-    for (const char* line :
-         {"quit", "help", "set 80", "set 05", "set", "set -1", "preview", "pantrix set 2",
-          "set 2\nquit", "set  2", "list ", "pantrix camp", "pantrix camp here ",
-          "pantrix save", "pantrix save 80", "pantrix save 7 ", "pantrix save 7  Kit",
-          "pantrix rename 7", "pantrix rename 7 ", "pantrix rename 7 a\tb",
-          "pantrix rename 79 1234567890123456789012345678901234567890", "pantrix rename x Kit",
-          "pantrix where 5"}) {
+    for (const char* line : {"quit",
+                             "help",
+                             "set 80",
+                             "set 05",
+                             "set",
+                             "set -1",
+                             "preview",
+                             "pantrix set 2",
+                             "set 2\nquit",
+                             "set  2",
+                             "list ",
+                             "pantrix camp",
+                             "pantrix camp here ",
+                             "pantrix save",
+                             "pantrix save 80",
+                             "pantrix save 7 ",
+                             "pantrix save 7  Kit",
+                             "pantrix rename 7",
+                             "pantrix rename 7 ",
+                             "pantrix rename 7 a\tb",
+                             "pantrix rename 79 1234567890123456789012345678901234567890",
+                             "pantrix rename x Kit",
+                             "pantrix where 5"}) {
         EXPECT_FALSE(IsPageCommand(line)) << line;
     }
 }

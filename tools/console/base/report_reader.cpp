@@ -28,8 +28,7 @@ bool TakePrefix(std::string_view& text, std::string_view prefix) {
 std::optional<std::int64_t> TakeNumber(std::string_view& text) {
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end == text.data() || text.front() == '-' ||
-        text.front() == '+') {
+    if (error != std::errc() || end == text.data() || text.front() == '-' || text.front() == '+') {
         return std::nullopt;
     }
     text.remove_prefix(static_cast<std::size_t>(end - text.data()));
@@ -85,8 +84,7 @@ bool ReadListLine(std::string_view rest, ReportReading& reading) {
 
 // "2 setouts, current Set5"
 bool ReadListEnd(std::string_view rest, ReportReading& reading) {
-    if (!TakeCount(rest, "setout", "setouts") ||
-        !TakePrefix(rest, ", current Set")) {
+    if (!TakeCount(rest, "setout", "setouts") || !TakePrefix(rest, ", current Set")) {
         return false;
     }
     const auto current = TakeNumber(rest);

@@ -284,10 +284,9 @@ nlohmann::json PageState::ToJson(std::uint64_t afterSeq) const {
                              {"storage", EscapeText(item.storage)},
                              {"note", EscapeText(item.note)}});
         }
-        previews[std::to_string(number)] = {
-            {"name", EscapeText(preview.name)},
-            {"items", std::move(items)},
-            {"verdict", EscapeText(preview.verdict)}};
+        previews[std::to_string(number)] = {{"name", EscapeText(preview.name)},
+                                            {"items", std::move(items)},
+                                            {"verdict", EscapeText(preview.verdict)}};
     }
     page["previews"] = std::move(previews);
     nlohmann::json reports = nlohmann::json::array();
