@@ -1,6 +1,7 @@
 """From a click on "Refill" in the web page to the result in its "Reports": pantrix-console.exe
 --web beside the simulated game under Wine, the page in headless chromium, 30 clicks (setouts 2
-and 3 in turn, so that each result is its own) at random pauses. Beside it, the console's own
+and 3 in turn, so that each result is its own) at random pauses, each a moment after the page has
+shown the chosen setout's preview. Beside it, the console's own
 command to report time for the same commands (from its "Sent:" line to the result's line), and,
 from a relay between the plug-in and the console that notes when bytes pass: the plug-in's own
 answer time (the command's bytes passing to the result's bytes passing) and the plug-in's send to
@@ -141,6 +142,10 @@ def main():
                     By.XPATH, f"//li/button[starts-with(., 'Set{number} {names[number]}')]").click()
                 # The page asks for the chosen setout's preview first; let it come.
                 console.wait_for(f"Preview Set{number} done", timeout=30, count=previews + 1)
+                # A player looks at the preview before tapping. (The plug-in takes one command per
+                # pass: a tap within the pass that served the preview waits for the next one, up
+                # to 100 ms.)
+                time.sleep(random.uniform(0.2, 0.8))
                 expected = f"[Pantrix] Pantrix form Set{number} [{names[number]}]"
                 clicks.append(driver.execute_async_script(CLICK_TO_REPORT, expected))
                 # And again after the refill.
@@ -187,6 +192,10 @@ def main():
                   f"{summary(answers)}")
             print(f"The plug-in's send to the console's line, every report: {summary(to_line)}; "
                   f"the results alone: {summary(results_to_line)}")
+            if len(answers) == len(clicks):
+                # What the console and the page add to the plug-in's answer, click by click.
+                print(f"Click on Refill to the result in Reports less the plug-in's answer time: "
+                      f"{summary([c - a for c, a in zip(clicks, answers)])}")
         finally:
             driver.quit()
             shutil.rmtree(profile, ignore_errors=True)
