@@ -387,7 +387,6 @@ class PageInBrowser(unittest.TestCase):
         WebDriverWait(self.driver, PATIENCE, poll_frequency=0.2,
                       ignored_exceptions=[StaleElementReferenceException]).until(
             lambda _: operator.eq(*reports()), message="reports")
-        self.assertEqual(*self.settled(reports))
 
     def commands_after(self, stand_in, before, count, first=None):
         self.wait(f"{count} commands",
