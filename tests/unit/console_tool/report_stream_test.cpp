@@ -129,6 +129,24 @@ TEST(ReportStreamTest, ReportIsHeldUntilItsEndIsCertain) {
     EXPECT_TRUE(Flush(stream).empty());
 }
 
+// The list's closing line names the setout its " (current)" line named: once that came,
+// "current Set7" cannot become "current Set75".
+TEST(ReportStreamTest, AListEndIsWholeWhenItNamesTheSetoutMarkedCurrent) {
+    ReportStream stream;
+    const std::string current = "[Pantrix] Set7 [A] 1 entry, 3 items (current)";
+    EXPECT_EQ(TakeBytes(stream, "console " + current), std::vector<Piece>{Report(current)});
+    EXPECT_EQ(TakeBytes(stream, "console [Pantrix] 1 setout, current Set7"),
+              std::vector<Piece>{Report("[Pantrix] 1 setout, current Set7")});
+    // The next list marks none: its closing line waits again.
+    EXPECT_TRUE(TakeBytes(stream, "console [Pantrix] 0 setouts, current Set7").empty());
+    EXPECT_EQ(Flush(stream), std::vector<Piece>{Report("[Pantrix] 0 setouts, current Set7")});
+    // A list marking Set75 does not make "current Set7" whole.
+    TakeBytes(stream, "console [Pantrix] Set75 [B] 1 entry, 1 item (current)");
+    EXPECT_TRUE(TakeBytes(stream, "console [Pantrix] 1 setout, current Set7").empty());
+    EXPECT_EQ(TakeBytes(stream, "5"),
+              std::vector<Piece>{Report("[Pantrix] 1 setout, current Set75")});
+}
+
 TEST(ReportStreamTest, AReportThatCouldGoOnWaitsForTheQuietTime) {
     ReportStream stream;
     // "current Set7" could still become "current Set75".
