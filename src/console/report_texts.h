@@ -129,6 +129,24 @@ inline constexpr std::string_view kCampsNotWritten =
     "[Pantrix] PantrixCamps.json could not be written, ";
 inline constexpr std::string_view kCampsUnreadable =
     "[Pantrix] PantrixCamps.json is not a camp list Pantrix can read, ";
+// A run that nobody asked for (a refill on arriving at a camp) puts this after kTag of each of its
+// lines: "[Pantrix] Arrived at camp: Pantrix form Set5 [Kit]".
+inline constexpr std::string_view kArrivalLead = "Arrived at camp: ";
+
+// The preview's verdict on a refill here, the last part of its closing line.
+inline constexpr std::string_view kPreviewRules[] = {
+    "a refill is allowed here",
+    "a refill would be skipped here: save in play not known yet",
+    "a refill would be skipped here: player not in a playable stage",
+    "a refill would be refused here: the last refill is still being taken back",
+    "a refill would be refused here: too far away from supply point",
+    "a refill would be skipped here: current stage not readable",
+    "a refill would be skipped here: player position not readable",
+    "a refill would be skipped here: save data not writable",
+};
+// What a stopped run left, the last part of its line.
+inline constexpr std::string_view kMemoryBack = "memory is back as it was";
+inline constexpr std::string_view kLeftChanged = " left changed";
 
 inline std::string Skipped(std::string_view reason, std::string_view run) {
     std::string line(reason);

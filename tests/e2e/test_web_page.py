@@ -8,10 +8,12 @@ screenshot, as web-page.png in the e2e build folder, or where PANTRIX_WEB_SCREEN
 (the README's docs/web-page.png is made so). Needs /usr/bin/python3 with python3-selenium."""
 
 import http.client
+import http.server
 import os
 import re
 import shutil
 import tempfile
+import threading
 import time
 import unittest
 from pathlib import Path
@@ -31,6 +33,19 @@ SCREENSHOT = Path(os.environ.get("PANTRIX_WEB_SCREENSHOT")
 PHONE = (390, 844)  # CSS pixels of a common phone held upright
 NEAR_CAMP = "position 1250 35.5 -800"  # within reach of the sample's first stg105Camp point
 PATIENCE = 30
+
+
+class AnotherSite(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        body = b"<p>another site</p>"
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
 
 
 def browser(profile):
@@ -119,18 +134,28 @@ class WebPage(unittest.TestCase):
         self.assertEqual(self.request("POST", "/action", "set 3", host="evil.example:50384",
                                       headers=[cookie, ("Origin", "http://evil.example:50384")]),
                          403)
-        # A page of another site in the same browser, which holds the console's cookie.
-        self.driver.get("data:text/html,<p>another site</p>")
+        # A page of another site in the same browser, which holds the console's cookie: served
+        # from this machine too (localhost is another site than 127.0.0.1), so that the browser
+        # lets its request reach the console, which must refuse it.
+        site = http.server.ThreadingHTTPServer(("127.0.0.1", 0), AnotherSite)
+        threading.Thread(target=site.serve_forever, daemon=True).start()
+        self.addCleanup(site.server_close)
+        self.addCleanup(site.shutdown)
+        self.driver.get(f"http://localhost:{site.server_address[1]}/")
+        refused = self.console.count("Not sent")
         outcome = self.driver.execute_async_script("""
             const done = arguments[arguments.length - 1];
             fetch("http://127.0.0.1:50384/action", {method: "POST", body: "set 3",
-                  mode: "no-cors", credentials: "include"}).then(() => done("sent"),
+                  mode: "no-cors", credentials: "include"}).then((r) => done(r.type),
                                                                (e) => done("failed"));""")
-        self.assertIn(outcome, ("sent", "failed"))
+        # The browser sends it and gets the console's answer, opaque to the other site; the
+        # console refuses it before its queue sees it: no "Not sent" line, no command.
+        self.assertEqual(outcome, "opaque")
         time.sleep(3)  # several of the plug-in's passes
         self.assertEqual([game.cmd("read carried"), game.cmd("read storage")], before)
         self.assertEqual([t for t in game.log_texts()[mark:] if t.startswith(CMD)], [])
         self.assertEqual(self.console.count("Sent: pantrix set 3"), 0, self.console.lines)
+        self.assertEqual(self.console.count("Not sent"), refused, self.console.lines)
         self.driver.get(self.address)
 
     # --- the game ------------------------------------------------------------------------------
@@ -151,9 +176,11 @@ class WebPage(unittest.TestCase):
         # Refill with no setout chosen: the current one, once the plug-in takes commands (after
         # the list the page asked for meanwhile).
         self.button("Refill").click()
-        self.wait("sent", lambda: self.text("notice") == "Sent: refill")
+        # It waits in the console until the plug-in takes commands, and says so until then.
+        self.wait("waiting", lambda: self.text("notice") == "Waiting: refill (carried out in turn)")
         console.wait_for("The plug-in takes commands once the save is loaded", timeout=30)
         mark = game.wait_for_log(READY, timeout=FIRST_READY)
+        self.wait("sent", lambda: self.text("notice") == "Sent: refill", timeout=60)
         game.wait_for_log(CMD + "Invalid Command -> change setout to last valid 0", timeout=60,
                           after=mark)
         self.wait_for_report("[Pantrix] Pantrix form Set0 [Potions]")

@@ -14,6 +14,7 @@
 #include "base/connections.h"
 #include "base/escape.h"
 #include "base/report_stream.h"
+#include "base/run_of_events.h"
 #include "control/control_port.h"
 #include "link/command_queue.h"
 #include "link/plugin_port.h"
@@ -60,7 +61,9 @@ class Console {
     /// A command to go out as typed; returns why it did not, or nothing.
     std::string Send(const std::string& wire);
     /// A command from another face of the console.
-    std::string HandleFaceLine(const std::string& line);
+    std::string HandleFaceLine(const std::string& line, std::uint64_t action);
+    /// One line a second at most for the face's refused commands, with a count of the others.
+    void FaceRefused(const std::string& why);
 
     asio::io_context& context_;
     const ConsoleOptions& options_;
@@ -72,6 +75,7 @@ class Console {
     PluginPort plugin_;
     CommandQueue queue_;
     ControlPort control_;
+    LinePerPeriod faceRefusals_{std::chrono::seconds(1)};
 };
 
 int Console::Start() {
@@ -110,10 +114,13 @@ int Console::Start() {
     Status(plugin_.WaitingText());
     plugin_.Accept();
     control_.Start();
+    queue_.OnFaceSettled(face_.settled);
     if (face_.open) {
         face_.open(ConsoleDoor{
             [this](std::function<void()> work) { asio::post(context_, std::move(work)); },
-            [this](const std::string& line) { return HandleFaceLine(line); },
+            [this](const std::string& line, std::uint64_t action) {
+                return HandleFaceLine(line, action);
+            },
             [this](const std::string& text) { Status(text); }});
     }
     return 0;
@@ -196,16 +203,31 @@ std::string Console::Send(const std::string& wire) {
     return {};
 }
 
-std::string Console::HandleFaceLine(const std::string& line) {
+std::string Console::HandleFaceLine(const std::string& line, std::uint64_t action) {
     const Command command = InterpretCommand(line);
+    std::string why;
     if (command.action != Command::Action::Send) {
-        return command.action == Command::Action::Refuse ? command.text : "not a command";
+        why = command.action == Command::Action::Refuse ? command.text : "not a command";
+    } else if (!plugin_.Connected()) {
+        why = "the plug-in is not connected";
+    } else if (queue_.Full()) {
+        why = "the console is busy: " + std::to_string(options_.waitingCommands) +
+              " commands wait for the plug-in. Try again in a moment.";
+    } else {
+        queue_.AddFromFace(command.text, action);
+        return {};
     }
-    if (queue_.Full()) {
-        return "the console is busy: " + std::to_string(options_.waitingCommands) +
-               " commands wait for the plug-in. Try again in a moment.";
+    FaceRefused(why);
+    return why;
+}
+
+void Console::FaceRefused(const std::string& why) {
+    if (const auto held = faceRefusals_.Admit(std::chrono::steady_clock::now())) {
+        Status("Not sent for the web page: " + why +
+               (*held == 0
+                    ? std::string()
+                    : " (and " + std::to_string(*held) + " more refused since the last line)"));
     }
-    return Send(command.text);
 }
 
 void Console::Stop() {

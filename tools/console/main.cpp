@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
             page->Report(text, time);
         };
         face.link = [&page](LinkState link) { page->Link(link); };
+        face.settled = [&page](std::uint64_t action, bool sent) { page->Settled(action, sent); };
         face.close = [&page] { page->Stop(); };
     }
 

@@ -312,6 +312,19 @@ const PacingCase kPacingCases[] = {
      "away from supply point",
      false,
      false},
+    // A refill on arriving at a camp answers no command, whether it landed or not.
+    {"refill_not_answered_by_an_arrival_skipped",
+     {},
+     "pantrix refill",
+     "[Pantrix] Arrived at camp: Player not in a playable stage, refill skipped",
+     false,
+     false},
+    {"set_not_answered_by_an_arrival_refill",
+     {},
+     "pantrix set 5",
+     "[Pantrix] Arrived at camp: Pantrix form Set5 [Hunting]",
+     false,
+     false},
 };
 
 class PacingTest : public testing::TestWithParam<PacingCase> {};

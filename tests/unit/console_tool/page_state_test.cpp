@@ -89,23 +89,87 @@ TEST(PageStateTest, APreviewWithoutStorageOrChangesAndOneCutOffAreReadAsTheyCame
 
 TEST(PageStateTest, RefillsAndUndosLandAndSetTheCurrentSetout) {
     PageState state = Fed({"[Pantrix] Pantrix form Set2 [Traps]"});
+    const std::uint64_t landed = state.Landed();
+    const std::uint64_t listed = state.ListEpoch();
     EXPECT_EQ(state.Current(), 2);
-    EXPECT_EQ(state.Landed(), 1U);
     state.OnReport("[Pantrix] Undo: back to before the refill from Set2 [Traps]", "t");
-    EXPECT_EQ(state.Landed(), 2U);
+    EXPECT_EQ(state.Landed(), landed + 1);
     EXPECT_EQ(state.Current(), 2);
+    // A refill on arriving at a camp lands like any other.
+    state.OnReport("[Pantrix] Arrived at camp: Pantrix form Set4 [Kit]", "t");
+    EXPECT_EQ(state.Landed(), landed + 2);
+    EXPECT_EQ(state.Current(), 4);
     // What did not change the items does not land.
     state.OnReport("[Pantrix] Too far away from supply point", "t");
     state.OnReport("[Pantrix] Nothing to undo", "t");
-    EXPECT_EQ(state.Landed(), 2U);
-    EXPECT_EQ(state.Reloads(), 0U);
+    state.OnReport("[Pantrix] Arrived at camp: Player not in a playable stage, refill skipped",
+                   "t");
+    EXPECT_EQ(state.Landed(), landed + 2);
+    EXPECT_EQ(state.ListEpoch(), listed);
     // Files read again may change every preview and name another current setout: the page
-    // reads both anew.
-    state.OnReport("[Pantrix] [Console] Reoload Plugin", "t");
-    EXPECT_EQ(state.Landed(), 3U);
-    EXPECT_EQ(state.Reloads(), 1U);
-    EXPECT_EQ(state.ToJson(0)["reloads"], 1);
-    EXPECT_EQ(state.Current(), 2);  // until the list says otherwise
+    // reads both anew; so do a setout saved or renamed.
+    for (const char* changed :
+         {"[Pantrix] [Console] Reoload Plugin", "[Pantrix] Saved carried items as Set7 [Kit]",
+          "[Pantrix] Renamed Set7 [Kit] to [Hunting]"}) {
+        const std::uint64_t before = state.Landed();
+        const std::uint64_t epoch = state.ListEpoch();
+        state.OnReport(changed, "t");
+        EXPECT_EQ(state.Landed(), before + 1) << changed;
+        EXPECT_EQ(state.ListEpoch(), epoch + 1) << changed;
+        EXPECT_EQ(state.ToJson(0)["listEpoch"], epoch + 1) << changed;
+    }
+    EXPECT_EQ(state.Current(), 4);  // until the list says otherwise
+}
+
+// After the game restarts, or another save is loaded, what was read is gone and what the page
+// compares with has moved on: it asks for the list and its preview again.
+TEST(PageStateTest, ANewConnectionOrAnotherSaveMakesThePageReadAgain) {
+    const std::vector<std::string> read = {
+        "[Pantrix] Set1 [Kit] 1 entry, 1 item (current)", "[Pantrix] 1 setout, current Set1",
+        "[Pantrix] Preview Set1 [Kit]: no item changes",
+        "[Pantrix] Preview Set1 done: storage has enough; a refill is allowed here"};
+    for (const char* what : {"restart", "save loaded"}) {
+        PageState state = Fed(read);
+        const std::uint64_t landed = state.Landed();
+        const std::uint64_t listed = state.ListEpoch();
+        if (std::string(what) == "restart") {
+            state.OnLink(LinkState::NoPlugin);
+            state.OnLink(LinkState::Loading);
+        } else {
+            state.OnReport("[Pantrix] Loaded Save Slot 2", "t");
+        }
+        EXPECT_FALSE(state.Setouts()) << what;
+        EXPECT_TRUE(state.Previews().empty()) << what;
+        EXPECT_FALSE(state.Current()) << what;
+        EXPECT_NE(state.Landed(), landed) << what;
+        EXPECT_NE(state.ListEpoch(), listed) << what;
+    }
+}
+
+TEST(PageStateTest, MalformedPreviewItemsAreKeptAsText) {
+    for (const char* item : {"item -> x", "item 7 -> 5", "item  -> ", "item 7", "item 7 2 ->",
+                             "item", "item 7 2 -> 5 (storage", "item 7 2 -> 5 (storage )"}) {
+        const PageState state = Fed({std::string("[Pantrix] Preview Set1 [A]: ") + item,
+                                     "[Pantrix] Preview Set1 done: storage has enough; a refill "
+                                     "is allowed here"});
+        ASSERT_EQ(state.Previews().count(1), 1U) << item;
+        ASSERT_EQ(state.Previews().at(1).items.size(), 1U) << item;
+    }
+    const PageState state = Fed({"[Pantrix] Preview Set1 [A]: item -> x",
+                                 "[Pantrix] Preview Set1 done: storage has enough; a refill "
+                                 "is allowed here"});
+    EXPECT_EQ(state.Previews().at(1).items[0], (PreviewItem{"item -> x", "", "", "", ""}));
+}
+
+TEST(PageStateTest, ActionsSettledAreHandedToThePage) {
+    PageState state;
+    state.OnSettled(3, true);
+    state.OnSettled(4, false);
+    EXPECT_EQ(state.ToJson(0)["actions"], (nlohmann::json{{"3", "sent"}, {"4", "not sent"}}));
+    for (std::uint64_t i = 5; i < 100; ++i) {
+        state.OnSettled(i, true);
+    }
+    EXPECT_EQ(state.ToJson(0)["actions"].size(), kShownReports);
 }
 
 TEST(PageStateTest, TheLinkStatesAndANewConnectionForgetTheOldSave) {
@@ -142,11 +206,35 @@ TEST(PageStateTest, KeepsTheLastFiftyReportsAndHandsOutOnlyNewOnes) {
 
 TEST(PageCommandsTest, OnlyThePagesOwnCommandsAreHandedOn) {
     for (const char* line :
-         {"list", "undo", "default", "reload", "refill", "set 0", "set 79", "preview 2"}) {
+         {"list", "undo", "default", "reload", "refill", "set 0", "set 79", "preview 2",
+          "pantrix camp here", "pantrix where", "pantrix save 7", "pantrix save 7 Hunting kit",
+          "pantrix rename 7 Hunting", "pantrix rename 79 123456789012345678901234567890123456789",
+          "pantrix rename 0 \xE2\x80\xAEkcah"}) {
         EXPECT_TRUE(IsPageCommand(line)) << line;
     }
-    for (const char* line : {"quit", "help", "set 80", "set 05", "set", "set -1", "preview",
-                             "pantrix set 2", "set 2\nquit", "set  2", "list "}) {
+    for (const char* line : {"quit",
+                             "help",
+                             "set 80",
+                             "set 05",
+                             "set",
+                             "set -1",
+                             "preview",
+                             "pantrix set 2",
+                             "set 2\nquit",
+                             "set  2",
+                             "list ",
+                             "pantrix camp",
+                             "pantrix camp here ",
+                             "pantrix save",
+                             "pantrix save 80",
+                             "pantrix save 7 ",
+                             "pantrix save 7  Kit",
+                             "pantrix rename 7",
+                             "pantrix rename 7 ",
+                             "pantrix rename 7 a\tb",
+                             "pantrix rename 79 1234567890123456789012345678901234567890",
+                             "pantrix rename x Kit",
+                             "pantrix where 5"}) {
         EXPECT_FALSE(IsPageCommand(line)) << line;
     }
 }

@@ -118,21 +118,42 @@ INSTANTIATE_TEST_SUITE_P(Streams, SplitTest, testing::ValuesIn(kSplitCases));
 TEST(ReportStreamTest, ReportIsHeldUntilItsEndIsCertain) {
     ReportStream stream;
     EXPECT_TRUE(TakeBytes(stream, "console [Pantrix] Pantrix form Set5 [Hun").empty());
-    EXPECT_TRUE(TakeBytes(stream, "ting]").empty());
-    // The next start ends it, even when that start arrives in pieces.
+    // A whole result at the end of a receive is out at once.
+    EXPECT_EQ(TakeBytes(stream, "ting]"),
+              std::vector<Piece>{Report("[Pantrix] Pantrix form Set5 [Hunting]")});
+    // A list line may still get " (current)": the next start ends it, even in pieces.
+    EXPECT_TRUE(TakeBytes(stream, "console [Pantrix] Set0 [A] 1 entry, 3 items").empty());
     EXPECT_TRUE(TakeBytes(stream, "console [Pant").empty());
     EXPECT_EQ(TakeBytes(stream, "rix] setout is empty"),
-              std::vector<Piece>{Report("[Pantrix] Pantrix form Set5 [Hunting]")});
-    EXPECT_EQ(Flush(stream), std::vector<Piece>{Report(kEmpty)});
+              (std::vector<Piece>{Report("[Pantrix] Set0 [A] 1 entry, 3 items"), Report(kEmpty)}));
     EXPECT_TRUE(Flush(stream).empty());
 }
 
-TEST(ReportStreamTest, StreamContinuesAfterQuietTime) {
+// The list's closing line names the setout its " (current)" line named: once that came,
+// "current Set7" cannot become "current Set75".
+TEST(ReportStreamTest, AListEndIsWholeWhenItNamesTheSetoutMarkedCurrent) {
     ReportStream stream;
-    EXPECT_TRUE(TakeBytes(stream, "console " + kEmpty).empty());
-    EXPECT_EQ(Flush(stream), std::vector<Piece>{Report(kEmpty)});
-    EXPECT_TRUE(TakeBytes(stream, "console " + kTooFar).empty());
-    EXPECT_EQ(Flush(stream), std::vector<Piece>{Report(kTooFar)});
+    const std::string current = "[Pantrix] Set7 [A] 1 entry, 3 items (current)";
+    EXPECT_EQ(TakeBytes(stream, "console " + current), std::vector<Piece>{Report(current)});
+    EXPECT_EQ(TakeBytes(stream, "console [Pantrix] 1 setout, current Set7"),
+              std::vector<Piece>{Report("[Pantrix] 1 setout, current Set7")});
+    // The next list marks none: its closing line waits again.
+    EXPECT_TRUE(TakeBytes(stream, "console [Pantrix] 0 setouts, current Set7").empty());
+    EXPECT_EQ(Flush(stream), std::vector<Piece>{Report("[Pantrix] 0 setouts, current Set7")});
+    // A list marking Set75 does not make "current Set7" whole.
+    TakeBytes(stream, "console [Pantrix] Set75 [B] 1 entry, 1 item (current)");
+    EXPECT_TRUE(TakeBytes(stream, "console [Pantrix] 1 setout, current Set7").empty());
+    EXPECT_EQ(TakeBytes(stream, "5"),
+              std::vector<Piece>{Report("[Pantrix] 1 setout, current Set75")});
+}
+
+TEST(ReportStreamTest, AReportThatCouldGoOnWaitsForTheQuietTime) {
+    ReportStream stream;
+    // "current Set7" could still become "current Set75".
+    EXPECT_TRUE(TakeBytes(stream, "console [Pantrix] 2 setouts, current Set7").empty());
+    EXPECT_EQ(Flush(stream), std::vector<Piece>{Report("[Pantrix] 2 setouts, current Set7")});
+    EXPECT_TRUE(TakeBytes(stream, "console [Pantrix] something new").empty());
+    EXPECT_EQ(Flush(stream), std::vector<Piece>{Report("[Pantrix] something new")});
 }
 
 // A peer that never sends a report start must not grow the buffer without bound, and no byte is

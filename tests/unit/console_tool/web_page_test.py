@@ -25,14 +25,16 @@ PHONE = (390, 844)  # CSS pixels of a common phone held upright
 WIDE = (1200, 900)
 # The stand-in's save: number -> (name, entries, items).
 SAVE = {0: ("Potions", 1, 3), 1: ("Hunt", 4, 28), 2: ("Traps", 2, 15)}
+PLACE = "stage 105 at [1250.0, 35.5, -800.0]"
 
 
 class StandIn:
     """Answers the page's commands as the plug-in does, on its own thread, and keeps them in the
     order they came. A reload reads files that name Set2 the last setout and turn NoStock on."""
 
-    def __init__(self, console):
+    def __init__(self, console, save=None):
         self.socket = console.plugin
+        self.save = dict(save or SAVE)
         self.current = 0
         self.no_stock = False
         self.commands = []
@@ -60,13 +62,31 @@ class StandIn:
                 self.socket.sendall("".join(f"console [Pantrix] {report}"
                                             for report in self.answer(command)).encode())
 
+    def report(self, text):
+        """A report nobody asked for: a key's, or a refill on arriving at a camp."""
+        self.socket.sendall(f"console [Pantrix] {text}".encode())
+
     def answer(self, command):
+        SAVE = self.save
         verb, _, number = command.partition(" ")
+        if command == "camp here":
+            return [f"Camp marked: {PLACE}"]
+        if command == "where":
+            return [f"Stage 105 at [1250.0, 35.5, -800.0]: camp in reach"]
+        if verb in ("save", "rename"):
+            n, _, name = number.partition(" ")
+            n = int(n)
+            old = SAVE.get(n, ("", 0, 0))
+            SAVE[n] = (name or old[0], 1, 1)
+            if verb == "save":
+                return [f"Saved carried items as Set{n} [{SAVE[n][0]}]"]
+            return [f"Renamed Set{n} [{old[0]}] to [{name}]"]
         if verb == "list":
             lines = [f"Set{n} [{name}] {entries} {'entry' if entries == 1 else 'entries'}, "
-                     f"{items} items" + (" (current)" if n == self.current else "")
-                     for n, (name, entries, items) in SAVE.items()]
-            return lines + [f"{len(SAVE)} setouts, current Set{self.current}"]
+                     f"{items} {'item' if items == 1 else 'items'}" + (" (current)" if n == self.current else "")
+                     for n, (name, entries, items) in sorted(SAVE.items())]
+            return lines + [f"{len(SAVE)} setout{'' if len(SAVE) == 1 else 's'}, "
+                            f"current Set{self.current}"]
         if verb == "preview":
             n = int(number)
             storage = "NoStock is on, storage is not touched" if self.no_stock \
@@ -81,6 +101,18 @@ class StandIn:
                     f"[{SAVE[self.current][0]}]"]
         self.current = {"set": int(number or 0), "default": 0}.get(verb, self.current)
         return [f"Pantrix form Set{self.current} [{SAVE[self.current][0]}]"]
+
+
+def asked(commands, first=None):
+    """The commands without the previews the page asks for again every few seconds (the same
+    preview as the one before), and before `first`, without any preview."""
+    kept = []
+    for command in commands:
+        if command.startswith("preview ") and (
+                command in kept[-1:] or (first is not None and not kept and command != first)):
+            continue
+        kept.append(command)
+    return kept
 
 
 def quit_console(console):
@@ -137,16 +169,16 @@ class PageInBrowser(unittest.TestCase):
 
     # --- a console whose plug-in is the stand-in --------------------------------------------------
 
-    def open_page(self):
+    def open_page(self, save=None):
         """A console with the stand-in in the plug-in's place (which has refilled once, by a key),
         and its page at a phone's size once it shows the list it asked for."""
         console = Console(first="Pantrix form Set0 [Potions]")
         self.addCleanup(console.close)
-        stand_in = StandIn(console)
+        stand_in = StandIn(console, save)
         self.addCleanup(stand_in.close)
         self.resize(PHONE)
         self.driver.get(f"http://{console.host}/?token={console.token}")
-        self.wait("the list", lambda: len(self.entries()) == len(SAVE))
+        self.wait("the list", lambda: len(self.entries()) == len(stand_in.save))
         return console, stand_in
 
     def resize(self, size):
@@ -244,6 +276,8 @@ class PageInBrowser(unittest.TestCase):
                 # Every button whole on the screen and large enough for a thumb; the setout
                 # entries one below the other, as wide as their list.
                 for button in self.driver.find_elements(By.TAG_NAME, "button"):
+                    if not button.is_displayed():
+                        continue  # Confirm and Cancel, until a change asks for them
                     box = button.rect
                     self.assertGreaterEqual(box["x"], 0, button.text)
                     self.assertLessEqual(box["x"] + box["width"], width, button.text)
@@ -257,23 +291,33 @@ class PageInBrowser(unittest.TestCase):
 
     def test_every_control_is_named_and_the_keyboard_alone_chooses_and_refills(self):
         _, stand_in = self.open_page()
-        buttons = self.driver.find_elements(By.TAG_NAME, "button")
+        buttons = [button for button in self.driver.find_elements(By.TAG_NAME, "button")
+                   if button.is_displayed()]
         self.assertEqual({button.aria_role for button in buttons}, {"button"})
         self.assertEqual([button.accessible_name for button in buttons],
-                         ["Refill", "Undo", "Default", "Reload files",
-                          "Set0 Potions 1 entry, 3 items current",
-                          "Set1 Hunt 4 entries, 28 items", "Set2 Traps 2 entries, 15 items"])
+                         ["Refill", "Undo", "Default", "Reload files", "Mark camp here",
+                          "Where am I", "Set0 Potions 1 entry, 3 items current",
+                          "Set1 Hunt 4 entries, 28 items", "Set2 Traps 2 entries, 15 items",
+                          "Choose", "Save carried here", "Rename"])
+        self.named("spinbutton", "Another setout (0 to 79), an empty one to save into")
+        self.named("textbox", "Name (up to 39 bytes)")
         self.named("list", "Setouts")
         self.named("region", "Setouts")
         self.assertEqual(self.named("list", "Reports").get_attribute("aria-live"), "polite")
         self.named("region", "Reports")
 
-        # Tab from the top: the four buttons, then each setout entry.
+        # Tab from the top: the six buttons, then each setout entry, then the setout's own
+        # controls.
         reached = []
-        for _ in buttons:
+        for _ in range(len(buttons) + 2):
             self.press(Keys.TAB)
             reached.append(self.focused().accessible_name)
-        self.assertEqual(reached, [button.accessible_name for button in buttons])
+        names = [button.accessible_name for button in buttons]
+        self.assertEqual(reached, names[:9] + [
+            "Another setout (0 to 79), an empty one to save into", "Choose",
+            "Name (up to 39 bytes)", "Save carried here", "Rename"])
+        for _ in range(5):
+            self.press(Keys.SHIFT + Keys.TAB)
 
         # (key, setout entry it is pressed on, the key that gets there from the last one):
         # the entry is chosen and its preview shown, and it keeps the focus while the reports
@@ -291,13 +335,13 @@ class PageInBrowser(unittest.TestCase):
                 self.assertEqual(self.entry(n)[1], "true")
                 self.assertEqual(self.focused().accessible_name, self.entry(n)[0])
 
-        # Back to Refill (past Set0 and the three other buttons), and Enter refills from Set1.
-        for _ in range(5):
+        # Back to Refill (past Set0 and the five other buttons), and Enter refills from Set1.
+        for _ in range(7):
             self.press(Keys.SHIFT + Keys.TAB)
         self.assertEqual(self.focused().accessible_name, "Refill")
         self.press(Keys.ENTER)
         self.wait("the refill", lambda: self.text("current") == "Current: Set1 Hunt")
-        self.assertEqual(stand_in.commands[:4], ["list", "preview 2", "preview 1", "set 1"])
+        self.assertEqual(asked(stand_in.commands)[:4], ["list", "preview 2", "preview 1", "set 1"])
 
     def test_each_button_sends_its_command_and_the_page_reads_again_what_it_changed(self):
         console, stand_in = self.open_page()
@@ -317,13 +361,15 @@ class PageInBrowser(unittest.TestCase):
             with self.subTest(name):
                 before = len(stand_in.commands)
                 self.button(name).click()
-                self.wait(f"{sent} sent", lambda: len(stand_in.commands) >= before + len(sent))
+                self.wait(f"{sent} sent", lambda: len(asked(stand_in.commands[before:],
+                                                            first=sent[0])) >= len(sent))
                 self.wait("its reports read", lambda: self.text("current") == current
                           and self.text("verdict").startswith(verdict))
-                got = stand_in.commands[before:]
-                self.assertEqual((got[0], sorted(got[1:])), (sent[0], sorted(sent[1:])))
+                got = asked(stand_in.commands[before:], first=sent[0])
+                self.assertEqual((got[0], set(got[1:])), (sent[0], set(sent[1:])))
                 self.assertEqual(self.text("notice"), "Sent: " + sent[0])
-                console.wait_for(r"\] Sent: pantrix " + re.escape(sent[0]) + "$")
+                console.wait_for(r"\] Sent: pantrix " + re.escape(sent[0]) +
+                                 r" \(from the web page\)$")
         name, _, current = self.entry(2)
         self.assertEqual((name, current), ("Set2 Traps 2 entries, 15 items current", "true"))
 
@@ -336,12 +382,154 @@ class PageInBrowser(unittest.TestCase):
             for item in self.named("list", "Reports").find_elements(By.TAG_NAME, "li"):
                 time = item.find_element(By.TAG_NAME, "time").text
                 listed.append((time, item.text.removeprefix(time)))
-            return listed, shown[::-1]
+            return listed, shown[::-1][:50]
 
         WebDriverWait(self.driver, PATIENCE, poll_frequency=0.2,
                       ignored_exceptions=[StaleElementReferenceException]).until(
             lambda _: operator.eq(*reports()), message="reports")
-        self.assertEqual(*self.settled(reports))
+
+    def commands_after(self, stand_in, before, count, first=None):
+        self.wait(f"{count} commands",
+                  lambda: len(asked(stand_in.commands[before:], first)) >= count)
+        return asked(stand_in.commands[before:], first)
+
+    def choose_setout(self, n, verdict="storage has enough"):
+        self.settled(lambda: next(e for e in self.entries() if e.get_attribute("data-n") == str(n))
+                     .click())
+        self.wait(f"Set{n}'s preview", lambda: self.text("verdict").startswith(verdict))
+
+    def test_camp_and_where_send_their_commands_and_show_the_answer(self):
+        _, stand_in = self.open_page()
+        for name, command, shown in (
+                ("Mark camp here", "camp here", f"[Pantrix] Camp marked: {PLACE}"),
+                ("Where am I", "where",
+                 "[Pantrix] Stage 105 at [1250.0, 35.5, -800.0]: camp in reach")):
+            with self.subTest(name):
+                before = len(stand_in.commands)
+                self.button(name).click()
+                self.assertEqual(self.commands_after(stand_in, before, 1)[:1], [command])
+                self.wait("the answer", lambda: self.text("place") == shown)
+                self.wait("sent", lambda: self.text("notice") == "Sent: pantrix " + command)
+
+    def test_save_and_rename_ask_first_then_send_and_read_the_list_and_preview_again(self):
+        _, stand_in = self.open_page()
+        self.choose_setout(1)
+        # (what, setout, name typed, button, what the console then sends, the list after)
+        cases = [
+            ("save into a named setout", 1, "", "Save carried here", "save 1", "Set1 Hunt"),
+            ("rename", 1, "Hunting kit", "Rename", "rename 1 Hunting kit", "Set1 Hunting kit"),
+            ("save into an empty one with a name", 7, "Spare", "Save carried here",
+             "save 7 Spare", "Set7 Spare"),
+        ]
+        for what, n, name, button, command, listed in cases:
+            with self.subTest(what):
+                if n not in stand_in.save:
+                    self.driver.find_element(By.ID, "other").send_keys(str(n))
+                    self.button("Choose").click()
+                    self.wait("chosen", lambda: "(empty)" in self.text("chosen"))
+                field = self.driver.find_element(By.ID, "name")
+                field.clear()
+                field.send_keys(name)
+                before = len(stand_in.commands)
+                # Cancel changes nothing; Confirm sends it.
+                self.button(button).click()
+                self.assertFalse(self.driver.find_element(By.ID, "confirm").get_attribute("hidden"))
+                self.button("Cancel").click()
+                self.assertEqual(self.text("notice"), "Nothing changed.")
+                self.button(button).click()
+                self.assertIn("Undo puts", self.text("confirm-text"))
+                self.button("Confirm").click()
+                got = self.commands_after(stand_in, before, 3, first=command)
+                self.assertEqual((got[0], set(got[1:3])), (command, {"list", f"preview {n}"}))
+                self.wait("the list read again",
+                          lambda: any(e.startswith(listed + " ") for e in
+                                      [b.accessible_name for b in self.settled(self.entries)]))
+                self.wait("sent", lambda: self.text("notice") ==
+                          f"Sent: pantrix {command} (Undo puts it back)")
+
+    def test_a_name_that_is_no_name_is_not_sent(self):
+        _, stand_in = self.open_page()
+        self.choose_setout(1)
+        before = len(stand_in.commands)
+        for typed, shown in (("x" * 40, "Not sent: a name has at most 39 bytes."),
+                             ("é" * 20, "Not sent: a name has at most 39 bytes."),
+                             ("", "Type the new name first.")):
+            field = self.driver.find_element(By.ID, "name")
+            field.clear()
+            field.send_keys(typed)
+            self.button("Rename").click()
+            self.assertEqual(self.text("notice"), shown, typed)
+        self.assertEqual([c for c in stand_in.commands[before:] if not c.startswith("preview")],
+                         [])
+
+    def test_an_action_waiting_its_turn_shows_as_waiting_until_it_is_sent(self):
+        console, stand_in = self.open_page()
+        # An undo's answer could be an undo key's: the next command waits 1.5 s behind it.
+        self.button("Undo").click()
+        self.button("Default").click()
+        self.wait("waiting", lambda: self.text("notice") == "Waiting: default (carried out in turn)")
+        self.assertNotIn("default", stand_in.commands)
+        self.wait("sent", lambda: self.text("notice") == "Sent: default")
+        self.assertIn("default", stand_in.commands)
+
+    def test_more_than_eight_waiting_makes_the_page_say_the_console_is_busy(self):
+        console, stand_in = self.open_page()
+        statuses = self.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            Promise.all(Array.from({length: 10}, () => fetch("/action", {method: "POST",
+                body: "undo"}).then((r) => r.status))).then(done);""")
+        self.assertEqual(sorted(statuses).count(202), 9, statuses)  # one on the wire, 8 waiting
+        self.button("Undo").click()
+        self.wait("busy", lambda: self.text("notice").startswith(
+            "Not sent: the console is busy: 8 commands wait for the plug-in."))
+        console.wait_for(r"Not sent for the web page: the console is busy")
+
+    def test_hostile_names_are_shown_escaped_and_isolated_for_direction(self):
+        hostile = {0: ("\u202ekcah", 1, 1), 1: ("a\u200bb", 1, 1), 2: ("\u05e9\u05dc\u05d5\u05dd", 1, 1)}
+        _, stand_in = self.open_page(hostile)
+        names = [b.accessible_name for b in self.settled(self.entries)]
+        self.assertEqual(names[:2], ["Set0 \\xE2\\x80\\xAEkcah 1 entry, 1 item current",
+                                     "Set1 a\\xE2\\x80\\x8Bb 1 entry, 1 item"])
+        isolated = self.driver.execute_script("""
+            return [...document.querySelectorAll("#setouts bdi, #reports bdi")].map(
+                (b) => [b.textContent, getComputedStyle(b).unicodeBidi]);""")
+        self.assertIn(["\\xE2\\x80\\xAEkcah", "isolate"], isolated)
+        self.assertIn(["\u05e9\u05dc\u05d5\u05dd", "isolate"], isolated)
+        reports = self.driver.find_element(By.ID, "reports").text
+        self.assertIn("[Pantrix] Set0 [\\xE2\\x80\\xAEkcah] 1 entry, 1 item (current)", reports)
+        self.assertNotIn("\u202e", self.driver.find_element(By.TAG_NAME, "main").text)
+
+    def test_an_arrival_refill_and_a_game_restart_make_the_page_read_again(self):
+        console, stand_in = self.open_page()
+        self.choose_setout(2)
+        before = len(stand_in.commands)
+        stand_in.report("Arrived at camp: Pantrix form Set1 [Hunt]")
+        self.wait("current", lambda: self.text("current") == "Current: Set1 Hunt")
+        self.assertEqual(self.commands_after(stand_in, before, 1)[:1], ["preview 2"])
+
+        # The game restarts: a new connection, whose first report is a key's refill.
+        stand_in.close()
+        console.plugin.close()
+        self.wait("gone", lambda: "not connected" in self.text("link"))
+        console.plugin = socket.create_connection(("127.0.0.1", console.plugin_port),
+                                                  timeout=PATIENCE)
+        restarted = StandIn(console)
+        self.addCleanup(restarted.close)
+        restarted.report("Pantrix form Set0 [Potions]")
+        self.wait("the list again", lambda: len(self.entries()) == len(SAVE))
+        self.choose_setout(1)
+        self.assertEqual(asked(restarted.commands)[:2], ["list", "preview 1"])
+
+    def test_another_save_loaded_makes_the_page_read_the_list_again(self):
+        console, stand_in = self.open_page()
+        before = len(stand_in.commands)
+        stand_in.save = {4: ("Other save", 2, 2)}
+        stand_in.report("Loaded Save Slot 2")
+        self.wait("the other save's list",
+                  lambda: [b.accessible_name for b in self.settled(self.entries)] ==
+                  ["Set4 Other save 2 entries, 2 items"])
+        self.assertEqual(self.commands_after(stand_in, before, 1)[:1], ["list"])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -46,6 +46,7 @@ class Console:
         self.address, self.token = found.group(1), found.group(3)
         self.web_port = int(found.group(2))
         self.host = f"{self.address}:{self.web_port}"
+        self.plugin_port = port
         self.plugin = socket.create_connection(("127.0.0.1", port), timeout=PATIENCE)
         self.wait_for("Plug-in connected")
         # Its first report (a key's refill, say): it takes commands from now on.
@@ -219,9 +220,10 @@ class WebTest(unittest.TestCase):
         self.assertTrue(console.process.poll() is None)
 
         status, _, body = console.act("set 2")
-        self.assertEqual((status, body), (202, "sent\n"))
+        # It waits its turn; the page state says when it has gone out.
+        self.assertEqual((status, body), (202, "waiting 1\n"))
         self.assertEqual(console.plugin_received(), b"pantrix set 2")
-        console.wait_for(r"\] Sent: pantrix set 2$")
+        console.wait_for(r"\] Sent: pantrix set 2 \(from the web page\)$")
 
     def test_no_more_than_eight_pages_and_a_slow_one_holds_up_nobody(self):
         console = self.console
@@ -297,7 +299,7 @@ class WebTest(unittest.TestCase):
         for stream in streams:
             stream.close()
 
-    def test_a_flood_of_connections_is_turned_away_with_one_line(self):
+    def test_a_flood_of_connections_without_the_token_leaves_the_page_its_place(self):
         console = self.console
         flood = []
         for _ in range(300):
@@ -305,12 +307,62 @@ class WebTest(unittest.TestCase):
                 flood.append(socket.create_connection(("127.0.0.1", console.web_port), timeout=5))
             except OSError:
                 break
-        console.wait_for(r"Web page: turning away connections from 127\.0\.0\.1")
+        console.wait_for(r"Web page: more than 32 connections at once: closing the oldest")
+        # The page gets in while the flood's connections are still open.
+        self.assertEqual(console.request("GET", "/")[0], 200)
         for connection in flood:
             connection.close()
-        time.sleep(1)
-        self.assertEqual(console.request("GET", "/")[0], 200)
-        self.assertEqual(console.count("turning away"), 1)
+        self.assertEqual(console.count("closing the oldest"), 1)
+
+    def test_the_page_gets_in_while_requests_without_the_token_come_and_go(self):
+        console = self.console
+        stop = threading.Event()
+
+        def refuser():
+            # Keeps one connection and sends a refused GET on it again and again.
+            while not stop.is_set():
+                try:
+                    connection = http.client.HTTPConnection("127.0.0.1", console.web_port,
+                                                            timeout=5)
+                    while not stop.is_set():
+                        connection.request("GET", "/", headers={"Host": console.host})
+                        connection.getresponse().read()
+                        time.sleep(0.05)
+                except (OSError, http.client.HTTPException):
+                    pass
+
+        def slowloris():
+            # Sends a request's head a byte at a time and never finishes it.
+            while not stop.is_set():
+                try:
+                    with socket.create_connection(("127.0.0.1", console.web_port),
+                                                  timeout=5) as connection:
+                        for byte in b"GET / HTTP/1.1\r\nHost: " + console.host.encode():
+                            if stop.is_set():
+                                break
+                            connection.sendall(bytes([byte]))
+                            time.sleep(0.2)
+                except OSError:
+                    pass
+
+        for name, kind in (("40 keep-alive refusers", refuser), ("slowloris", slowloris)):
+            with self.subTest(name):
+                stop.clear()
+                threads = [threading.Thread(target=kind, daemon=True) for _ in range(40)]
+                for thread in threads:
+                    thread.start()
+                time.sleep(1)
+                got_in = 0
+                for _ in range(40):
+                    try:
+                        got_in += console.request("GET", "/")[0] == 200
+                    except (OSError, http.client.HTTPException):
+                        pass
+                    time.sleep(0.05)
+                stop.set()
+                for thread in threads:
+                    thread.join()
+                self.assertEqual(got_in, 40)
 
 
 class QuitTest(unittest.TestCase):

@@ -58,9 +58,10 @@ enum class LinkState {
 struct ConsoleDoor {
     /// Runs `work` on the console's thread; may be called from any thread.
     std::function<void(std::function<void()> work)> post;
-    /// On the console's thread: takes a command as if typed; returns why it was not taken, or
-    /// nothing.
-    std::function<std::string(const std::string& line)> hand;
+    /// On the console's thread: takes a command of the face's action `action` (numbered from 1 by
+    /// the face); returns why it was not taken, or nothing. A command taken waits its turn, and
+    /// ConsoleFace::settled says what became of it.
+    std::function<std::string(const std::string& line, std::uint64_t action)> hand;
     /// On the console's thread: one line about that face.
     std::function<void(const std::string& text)> status;
 };
@@ -71,6 +72,8 @@ struct ConsoleFace {
     std::function<void(ConsoleDoor door)> open;  // once the console serves
     std::function<void(const std::string& text, const std::string& time)> report;
     std::function<void(LinkState link)> link;
+    /// A command the face handed over has gone to the plug-in (`sent`), or never will.
+    std::function<void(std::uint64_t action, bool sent)> settled;
     std::function<void()> close;  // the console stops
 };
 

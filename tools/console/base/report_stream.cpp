@@ -2,9 +2,21 @@
 
 #include <algorithm>
 
+#include "base/report_reader.h"
+
 namespace pantrix::tool {
 
 namespace {
+
+// The bytes may end with the first part of the next report's start.
+bool EndsInPartialStart(std::string_view bytes) {
+    for (std::size_t n = 1; n < kReportStart.size() && n < bytes.size(); ++n) {
+        if (bytes.ends_with(kReportStart.substr(0, n))) {
+            return true;
+        }
+    }
+    return false;
+}
 
 Piece MakePiece(std::string_view bytes) {
     const bool isReport = bytes.starts_with(kReportStart);
@@ -12,6 +24,33 @@ Piece MakePiece(std::string_view bytes) {
         bytes.remove_prefix(kReportPrefix.size());
     }
     return Piece{isReport, std::string(bytes)};
+}
+
+// Notes what a list handed out says about its closing line.
+void Noted(ReportStream& stream, const Piece& piece) {
+    if (!piece.isReport) {
+        return;
+    }
+    const ReportReading reading = ReadReport(piece.text);
+    if (reading.kind == ReportKind::ListLine && reading.whole) {
+        stream.listedCurrent = reading.number;
+    } else if (reading.kind == ReportKind::ListEnd) {
+        stream.listedCurrent.reset();
+    }
+}
+
+void HandOut(ReportStream& stream, std::vector<Piece>& pieces, std::string_view bytes) {
+    pieces.push_back(MakePiece(bytes));
+    Noted(stream, pieces.back());
+}
+
+bool WholeAtReceiveEnd(const ReportStream& stream, std::string_view pending) {
+    if (!pending.starts_with(kReportStart) || EndsInPartialStart(pending)) {
+        return false;
+    }
+    const ReportReading reading = ReadReport(MessageOf(pending));
+    return reading.whole || (reading.kind == ReportKind::ListEnd && stream.listedCurrent &&
+                             reading.number == stream.listedCurrent);
 }
 
 }  // namespace
@@ -32,15 +71,21 @@ std::vector<Piece> TakeBytes(ReportStream& stream, std::string_view bytes) {
             break;
         }
         if (next > 0) {
-            pieces.push_back(MakePiece(std::string_view(pending).substr(0, next)));
+            HandOut(stream, pieces, std::string_view(pending).substr(0, next));
             pending.erase(0, next);
         }
         stream.searchFrom = 0;
     }
-    if (pending.size() > stream.limit) {
+    // The plug-in writes each report in one piece: a report that reads as whole at the end of
+    // what one receive returned is complete, and waits for no next start or quiet time.
+    if (WholeAtReceiveEnd(stream, pending)) {
+        HandOut(stream, pieces, pending);
+        pending.clear();
+        stream.searchFrom = 0;
+    } else if (pending.size() > stream.limit) {
         // Keep the bytes that may begin a start; the rest goes out now.
         const std::size_t cut = pending.size() - (kReportStart.size() - 1);
-        pieces.push_back(MakePiece(std::string_view(pending).substr(0, cut)));
+        HandOut(stream, pieces, std::string_view(pending).substr(0, cut));
         pending.erase(0, cut);
         stream.searchFrom = 0;
     }
@@ -50,7 +95,7 @@ std::vector<Piece> TakeBytes(ReportStream& stream, std::string_view bytes) {
 std::vector<Piece> Flush(ReportStream& stream) {
     std::vector<Piece> pieces;
     if (!stream.pending.empty()) {
-        pieces.push_back(MakePiece(stream.pending));
+        HandOut(stream, pieces, stream.pending);
     }
     stream.pending.clear();
     stream.searchFrom = 0;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,10 +31,13 @@ struct ReportStream {
     // Above this, pending bytes are handed out even though their end is not certain, so that a
     // peer without report starts cannot grow memory without bound.
     std::size_t limit = 64 * 1024;
+    // The setout the list in progress marked " (current)": its closing line names the same one,
+    // so "current Set7" is whole once "Set7 ... (current)" came, though "Set75" would go on.
+    std::optional<std::int64_t> listedCurrent;
 };
 
-/// Adds received bytes and returns the pieces whose end is now certain: a report ends where the
-/// next one starts.
+/// Adds the bytes of one receive and returns the pieces whose end is now certain: a report ends
+/// where the next one starts, or at the end of the receive when its text cannot go on.
 std::vector<Piece> TakeBytes(ReportStream& stream, std::string_view bytes);
 
 /// Hands out everything pending, for when the stream has been quiet or the connection has ended.

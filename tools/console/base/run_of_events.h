@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 
 namespace pantrix::tool {
@@ -18,6 +19,20 @@ class RunOfEvents {
   private:
     std::chrono::steady_clock::duration gap_;
     std::optional<std::chrono::steady_clock::time_point> last_;
+};
+
+/// At most one line a period: the first event after a quiet period gets its line at once, and
+/// the events held back meanwhile are counted into the next line.
+class LinePerPeriod {
+  public:
+    explicit LinePerPeriod(std::chrono::steady_clock::duration period) : period_(period) {}
+    /// The events held back since the last line when this one gets a line; nothing otherwise.
+    std::optional<std::size_t> Admit(std::chrono::steady_clock::time_point now);
+
+  private:
+    std::chrono::steady_clock::duration period_;
+    std::optional<std::chrono::steady_clock::time_point> last_;
+    std::size_t held_ = 0;
 };
 
 }  // namespace pantrix::tool

@@ -1,9 +1,9 @@
 #include "link/command_pacing.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "base/commands.h"
+#include "base/report_reader.h"
 #include "console/report_texts.h"
 
 namespace pantrix::tool {
@@ -15,110 +15,73 @@ namespace text = report_text;
 // Commands released by the time-out that may still get a late answer shown as theirs.
 constexpr std::size_t kLateKept = 4;
 
-bool Contains(std::string_view text, std::string_view part) {
-    return text.find(part) != std::string_view::npos;
-}
-
-// "... <run> skipped" and "... <run> stopped, ..." of the given run.
-bool SkippedOrStopped(std::string_view message, std::string_view run) {
-    if (!message.starts_with(text::kTag)) {
-        return false;
-    }
-    const std::string skipped = std::string(", ") + std::string(run) + std::string(text::kSkipped);
-    const std::string stopped = std::string(run) + std::string(text::kStopped);
-    const std::string changed = std::string(text::kChangedByGame) + std::string(run) + ", ";
-    return message.ends_with(skipped) || Contains(message, changed + stopped) ||
-           Contains(message, std::string(text::kNotWritten) + stopped);
-}
-
 // A refill that ended without a result line says why in one of these.
-bool IsRefillOutcome(std::string_view message) {
-    return message.starts_with(text::kRefilled) || message == text::kSetoutEmpty ||
-           message == text::kTooFar || message == text::kTakingBack ||
-           SkippedOrStopped(message, text::kRefill);
+bool IsRefillOutcome(const ReportReading& reading) {
+    return reading.kind == ReportKind::Refilled || IsRefillRefusal(reading);
 }
 
-bool IsUndoLine(std::string_view message) {
-    return message.starts_with(text::kUndone) || message.starts_with(text::kUndoneBefore) ||
-           message == text::kUndoRefused || message.starts_with(text::kUndoEditRefused) ||
-           message == text::kNothingToUndo || SkippedOrStopped(message, text::kUndo);
+bool IsUndoLine(const ReportReading& reading) {
+    switch (reading.kind) {
+        case ReportKind::Undone:
+        case ReportKind::UndoRefused:
+        case ReportKind::NothingToUndo:
+        case ReportKind::TooFar:
+        case ReportKind::TakingBack:
+            return true;
+        case ReportKind::Skipped:
+        case ReportKind::Stopped:
+            return reading.run == text::kUndo;
+        default:
+            return false;
+    }
 }
 
-// A setout change ends with its own line, a refusal or a stop of its run; the backup's line
-// before it is not the end.
-bool IsSetoutEditOutcome(ConsoleCommandKind kind, std::string_view message) {
+// A run of that name that did not start or did not finish.
+bool RefusedRun(const ReportReading& reading, std::string_view run) {
+    return (reading.kind == ReportKind::Skipped || reading.kind == ReportKind::Stopped) &&
+           reading.run == run;
+}
+
+bool SkippedFor(const ReportReading& reading, std::string_view reason, std::string_view run) {
+    return reading.kind == ReportKind::Skipped && reading.run == run && reading.reason == reason;
+}
+
+// "Setout 80 does not exist, " as the reason of a skipped run.
+bool NoSuchSetout(const ReportReading& reading) {
+    return reading.kind == ReportKind::Skipped && reading.reason.starts_with(text::kNoSuchSetout) &&
+           reading.reason.ends_with(text::kDoesNotExist);
+}
+
+// The list and the preview end with a closing report that nothing else sends.
+bool IsListEnd(const ReportReading& reading) {
+    return reading.kind == ReportKind::ListEnd ||
+           SkippedFor(reading, text::kSaveNotReadable, text::kList);
+}
+
+bool IsPreviewAnswer(const WireCommand& command, const ReportReading& reading) {
+    if (reading.kind == ReportKind::PreviewEnd) {
+        return command.current || reading.number == command.setout;
+    }
+    // A setout number outside the save is only logged; the current one is reported.
+    return reading.kind == ReportKind::SetoutEmpty ||
+           SkippedFor(reading, text::kSaveNotReadable, text::kPreview) ||
+           (command.current && reading.run == text::kPreview && NoSuchSetout(reading));
+}
+
+// A setout change ends with its own line, a refusal or a stop of its run; the backup's line before
+// it is not the end.
+bool IsSetoutEditOutcome(ConsoleCommandKind kind, const ReportReading& reading) {
     using Kind = ConsoleCommandKind;
     const std::string_view run = kind == Kind::Save     ? text::kSave
                                  : kind == Kind::Rename ? text::kRename
                                  : kind == Kind::Copy   ? text::kCopy
                                                         : text::kRestore;
-    const std::string_view landed = kind == Kind::Save     ? text::kSaved
-                                    : kind == Kind::Rename ? text::kRenamed
-                                    : kind == Kind::Copy   ? text::kCopied
-                                                           : text::kRestored;
-    return message.starts_with(landed) || message == text::kTakingBack ||
-           SkippedOrStopped(message, run);
-}
-
-std::optional<std::int64_t> NumberAfter(std::string_view message, std::string_view prefix,
-                                        std::string_view then) {
-    if (!message.starts_with(prefix)) {
-        return std::nullopt;
-    }
-    message.remove_prefix(prefix.size());
-    std::int64_t value = 0;
-    const auto [end, error] =
-        std::from_chars(message.data(), message.data() + message.size(), value);
-    if (error != std::errc() || end == message.data() ||
-        !std::string_view(end, message.data() + message.size()).starts_with(then)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<std::int64_t> ResultSetout(std::string_view message) {
-    return NumberAfter(message, text::kRefilled, "");
-}
-
-// The list and the preview end with a closing report that nothing else sends.
-bool IsListEnd(std::string_view message) {
-    return message == text::Skipped(text::kSaveNotReadable, text::kList) ||
-           NumberAfter(message, text::kTag, text::kListCount).has_value();
-}
-
-std::optional<std::int64_t> PreviewEndSetout(std::string_view message) {
-    return NumberAfter(message, text::kPreviewOf, text::kPreviewDone);
-}
-
-bool IsPreviewAnswer(const WireCommand& command, std::string_view message) {
-    if (const auto setout = PreviewEndSetout(message)) {
-        return command.current || *setout == command.setout;
-    }
-    // A setout number outside the save is only logged; the current one is reported.
-    return message == text::kSetoutEmpty ||
-           message == text::Skipped(text::kSaveNotReadable, text::kPreview) ||
-           (command.current &&
-            NumberAfter(message, text::kNoSuchSetout,
-                        std::string(text::kDoesNotExist) + std::string(text::kPreview))
-                .has_value());
-}
-
-bool IsCampLine(std::string_view message, std::string_view done, std::string_view run) {
-    return message.starts_with(done) || SkippedOrStopped(message, run);
-}
-
-// "[Pantrix] Stage 105 at [...]: ..." (a stage's line with " has " is a refusal of camp here).
-bool IsWhereAnswer(std::string_view message) {
-    if (SkippedOrStopped(message, text::kWhere)) {
-        return true;
-    }
-    if (!message.starts_with(text::kStage)) {
-        return false;
-    }
-    message.remove_prefix(text::kStage.size());
-    const std::size_t digits = message.find_first_not_of("0123456789");
-    return digits != 0 && digits != std::string_view::npos &&
-           message.substr(digits).starts_with(text::kAt);
+    const ReportKind landed = kind == Kind::Save     ? ReportKind::Saved
+                              : kind == Kind::Rename ? ReportKind::Renamed
+                              : kind == Kind::Copy   ? ReportKind::Copied
+                                                     : ReportKind::Restored;
+    return reading.kind == landed || reading.kind == ReportKind::TakingBack ||
+           RefusedRun(reading, run);
 }
 
 }  // namespace
@@ -128,43 +91,47 @@ WireCommand ReadWireCommand(std::string_view wire) {
 }
 
 bool CouldAnswer(const WireCommand& command, std::string_view message) {
+    const ReportReading reading = ReadReport(message);
+    if (reading.arrival) {
+        return false;  // a run nobody asked for
+    }
     using Kind = ConsoleCommandKind;
     switch (command.kind) {
         case Kind::Set:
             if (command.setout < kFirstSetout || command.setout > kLastSetout) {
                 return false;  // logged by the plug-in, never reported
             }
-            if (const auto setout = ResultSetout(message)) {
-                return *setout == command.setout;
+            if (reading.kind == ReportKind::Refilled) {
+                return reading.number == command.setout;
             }
-            return IsRefillOutcome(message);
+            return IsRefillOutcome(reading);
         case Kind::Default:
         case Kind::Invalid:  // refills from the current setout
-            return IsRefillOutcome(message);
+            return IsRefillOutcome(reading);
         case Kind::Reload:
-            return message == text::kReload;
+            return reading.kind == ReportKind::Reloaded;
         case Kind::Undo:
-            return IsUndoLine(message) || message == text::kTooFar || message == text::kTakingBack;
+            return IsUndoLine(reading);
         case Kind::List:
-            return IsListEnd(message);
+            return IsListEnd(reading);
         case Kind::Preview:
             if (!command.current &&
                 (command.setout < kFirstSetout || command.setout > kLastSetout)) {
                 return false;  // logged by the plug-in, never reported
             }
-            return IsPreviewAnswer(command, message);
+            return IsPreviewAnswer(command, reading);
         case Kind::Save:
         case Kind::Rename:
         case Kind::Copy:
         case Kind::Restore:
-            return IsSetoutEditOutcome(command.kind, message);
+            return IsSetoutEditOutcome(command.kind, reading);
         case Kind::CampHere:
-            return IsCampLine(message, text::kCampMarked, text::kCamp) ||
-                   message.starts_with(text::kCampListed);
+            return reading.kind == ReportKind::CampMarked ||
+                   reading.kind == ReportKind::CampListed || RefusedRun(reading, text::kCamp);
         case Kind::CampForget:
-            return IsCampLine(message, text::kCampForgotten, text::kForget);
+            return reading.kind == ReportKind::CampForgotten || RefusedRun(reading, text::kForget);
         case Kind::Where:
-            return IsWhereAnswer(message);
+            return reading.kind == ReportKind::Where || RefusedRun(reading, text::kWhere);
         case Kind::None:
             break;
     }
@@ -176,7 +143,7 @@ bool CouldAnswer(const WireCommand& command, std::string_view message) {
 // setout, Home the default one, a setout chord or pad button any setout it is bound to, and an
 // undo key or pad button undoes: the console knows none of those settings, so every refill and
 // undo outcome could be a key's, and KeyMarkCamp or PadMarkCamp marks a camp. No key reloads,
-// lists, previews, forgets a camp or asks where.
+// lists, previews, changes a setout, forgets a camp or asks where.
 bool KeysCouldCause(const WireCommand& command, std::string_view message) {
     using Kind = ConsoleCommandKind;
     switch (command.kind) {
@@ -190,7 +157,7 @@ bool KeysCouldCause(const WireCommand& command, std::string_view message) {
             return false;
         case Kind::List:
         case Kind::Preview:
-            return message == text::kSetoutEmpty;
+            return ReadReport(message).kind == ReportKind::SetoutEmpty;
         default:
             return true;
     }

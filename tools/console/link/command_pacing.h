@@ -30,8 +30,12 @@ WireCommand ReadWireCommand(std::string_view wire);
 /// True when `message` (a report without "console ") is an outcome the command can cause.
 bool CouldAnswer(const WireCommand& command, std::string_view message);
 
+/// The origin of a command of another face of the console (the web page): its action number with
+/// this bit set, so that it never meets the id of a "send" program.
+inline constexpr std::uint64_t kFaceOrigin = std::uint64_t{1} << 63;
+
 /// A command waiting for the wire. `origin` is 0 for a typed command, else the id of the
-/// program that sent it.
+/// program that sent it, or kFaceOrigin and the face's action.
 struct QueuedCommand {
     std::string wire;
     std::uint64_t origin = 0;

@@ -20,9 +20,12 @@ constexpr const char* kNotStarted = "The plug-in takes commands once the save is
 // A run of dropped or turned-away commands ends once none has come for this long.
 constexpr std::chrono::seconds kQuietRun{5};
 
-// Status lines tell the player's own commands from those of "send" programs.
+// Status lines tell the player's own commands from those of "send" programs and the page.
 const char* FromWhom(const QueuedCommand& command) {
-    return command.origin != 0 ? " (from another program)" : "";
+    if (command.origin == 0) {
+        return "";
+    }
+    return (command.origin & kFaceOrigin) != 0 ? " (from the web page)" : " (from another program)";
 }
 
 }  // namespace
@@ -44,6 +47,17 @@ void CommandQueue::Status(const std::string& text) const {
 void CommandQueue::AddTyped(std::string wire) {
     pacer_.Add(QueuedCommand{std::move(wire), 0});
     Pump();
+}
+
+void CommandQueue::AddFromFace(std::string wire, std::uint64_t action) {
+    pacer_.Add(QueuedCommand{std::move(wire), kFaceOrigin | action});
+    Pump();
+}
+
+void CommandQueue::FaceSettled(const QueuedCommand& command, bool sent) const {
+    if ((command.origin & kFaceOrigin) != 0 && faceSettled_) {
+        faceSettled_(command.origin & ~kFaceOrigin, sent);
+    }
 }
 
 void CommandQueue::Offer(const std::shared_ptr<ControlSession>& session, std::string_view line) {
@@ -147,6 +161,7 @@ void CommandQueue::Pump() {
                           Status("Could not send " + EscapeText(outgoing->wire) +
                                  FromWhom(*outgoing) + ": " + error.message());
                           pacer_.WriteFailed();
+                          FaceSettled(*outgoing, false);
                           if (const auto session = SessionOf(outgoing->origin)) {
                               session->Post(JsonText({{"ok", false}, {"error", error.message()}}));
                               session->Finish();
@@ -177,6 +192,7 @@ void CommandQueue::Pump() {
 
 void CommandQueue::Announce(const QueuedCommand& command) {
     Status("Sent: " + EscapeText(command.wire) + FromWhom(command));
+    FaceSettled(command, true);
     if (const auto session = WaitingSession(command.origin)) {
         session->Post(JsonText({{"ok", true}, {"sent", command.wire}}));
         watchers_.push_back(session);
@@ -231,6 +247,7 @@ void CommandQueue::PluginGone() {
         Status(std::to_string(unsent.size()) + " command(s) were not sent.");
     }
     for (const QueuedCommand& command : unsent) {
+        FaceSettled(command, false);
         if (const auto session = SessionOf(command.origin)) {
             session->Post(
                 JsonText({{"ok", false},

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,6 +27,12 @@ class CommandQueue {
 
     /// A typed command; it is never turned away, since the player sees it go out.
     void AddTyped(std::string wire);
+    /// A command of another face (the web page); it counts toward the bound as those of "send"
+    /// programs do, so the caller checks Full() first. `settled` hears what became of it.
+    void AddFromFace(std::string wire, std::uint64_t action);
+    void OnFaceSettled(std::function<void(std::uint64_t action, bool sent)> settled) {
+        faceSettled_ = std::move(settled);
+    }
     /// As many commands wait as may.
     bool Full() const { return pacer_.Full(); }
     /// The request line of a "send" program.
@@ -51,6 +58,8 @@ class CommandQueue {
     /// A command from another program that still waits for a plug-in that has not started.
     void HeldTooLong(std::uint64_t id);
     void FlightOver(const QueuedCommand& command);
+    /// Tells the face what became of its command, if it is one of the face's.
+    void FaceSettled(const QueuedCommand& command, bool sent) const;
     /// The session of a command, which keeps waiting for what becomes of it.
     std::shared_ptr<ControlSession> WaitingSession(std::uint64_t origin) const;
     /// The session of a command, which hears no more of it after this.
@@ -68,6 +77,7 @@ class CommandQueue {
     bool toldHeld_ = false;  // said once per connection that commands wait for the save
     RunOfEvents dropped_;
     RunOfEvents busy_;
+    std::function<void(std::uint64_t action, bool sent)> faceSettled_;
 };
 
 }  // namespace pantrix::tool

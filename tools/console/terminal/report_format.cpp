@@ -6,43 +6,41 @@
 #include <nlohmann/json.hpp>
 
 #include "base/escape.h"
-#include "console/report_texts.h"
+#include "base/report_reader.h"
 
 namespace pantrix::tool {
 
-ReportKind KindOf(const Piece& piece) {
+ShownKind KindOf(const Piece& piece) {
     if (!piece.isReport) {
-        return ReportKind::Stray;
+        return ShownKind::Stray;
     }
-    const std::string_view text = piece.text;
-    if (text.starts_with(report_text::kRefilled)) {
-        return ReportKind::Result;
+    switch (ReadReport(piece.text).kind) {
+        case ReportKind::Refilled:
+            return ShownKind::Result;
+        case ReportKind::SetoutEmpty:
+            return ShownKind::Empty;
+        case ReportKind::TooFar:
+            return ShownKind::TooFar;
+        case ReportKind::Reloaded:
+            return ShownKind::Reload;
+        default:
+            return ShownKind::Other;
     }
-    if (text.starts_with(report_text::kSetoutEmpty)) {
-        return ReportKind::Empty;
-    }
-    if (text.starts_with(report_text::kTooFar)) {
-        return ReportKind::TooFar;
-    }
-    if (text.starts_with(report_text::kReload)) {
-        return ReportKind::Reload;
-    }
-    return ReportKind::Other;
 }
 
-std::string_view KindName(ReportKind kind) {
+std::string_view KindName(ShownKind kind) {
     switch (kind) {
-        case ReportKind::Result:
+        case ShownKind::Result:
             return "result";
-        case ReportKind::Empty:
+        case ShownKind::Empty:
             return "empty";
-        case ReportKind::TooFar:
+        case ShownKind::TooFar:
             return "too-far";
-        case ReportKind::Reload:
+        case ShownKind::Reload:
             return "reload";
-        case ReportKind::Other:
+        case ShownKind::Other:
             return "other";
-        case ReportKind::Stray:
+        case ShownKind::Stray:
             break;
     }
     return "stray";
@@ -79,11 +77,11 @@ std::string DisplayLine(const Piece& piece, std::string_view time, bool colour,
         answers.empty() ? std::string() : "  (for " + EscapeText(answers) + ")";
     const char* start = nullptr;
     switch (KindOf(piece)) {
-        case ReportKind::Result:
+        case ShownKind::Result:
             start = "\x1b[32m";  // green
             break;
-        case ReportKind::Empty:
-        case ReportKind::TooFar:
+        case ShownKind::Empty:
+        case ShownKind::TooFar:
             start = "\x1b[33m";  // yellow
             break;
         default:

@@ -9,13 +9,13 @@
 
 namespace pantrix::tool {
 
-enum class ReportKind { Result, Empty, TooFar, Reload, Other, Stray };
+enum class ShownKind { Result, Empty, TooFar, Reload, Other, Stray };
 
-/// The kind of a piece, from the message texts the plug-in sends.
-ReportKind KindOf(const Piece& piece);
+/// How a piece is shown, from the one reading of reports.
+ShownKind KindOf(const Piece& piece);
 
 /// "result", "empty", "too-far", "reload", "other" or "stray", as in the JSON output.
-std::string_view KindName(ReportKind kind);
+std::string_view KindName(ShownKind kind);
 
 /// Local time as "2024-05-01 12:34:56.789" (`withDate`) or "12:34:56.789".
 std::string LocalTimeText(std::chrono::system_clock::time_point when, bool withDate);

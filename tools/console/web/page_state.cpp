@@ -3,6 +3,8 @@
 #include <charconv>
 #include <utility>
 
+#include "base/escape.h"
+#include "base/report_reader.h"
 #include "console/report_texts.h"
 
 namespace pantrix::tool {
@@ -16,10 +18,7 @@ constexpr std::string_view Untagged(std::string_view text) {
     return text.substr(kTag.size());
 }
 
-constexpr std::string_view kResult = Untagged(report_text::kRefilled);
-constexpr std::string_view kUndone = Untagged(report_text::kUndone);
 constexpr std::string_view kPreview = Untagged(report_text::kPreviewOf);
-constexpr std::string_view kReloaded = Untagged(report_text::kReload);
 
 // Reads a number at the front of `text` and drops it; nothing when there is none.
 std::optional<std::int64_t> TakeNumber(std::string_view& text) {
@@ -76,30 +75,20 @@ std::optional<ListedSetout> ListLine(std::string_view text, bool& current) {
     return setout;
 }
 
-// "2 setouts, current Set5": the current setout.
-std::optional<std::int64_t> ListEnd(std::string_view text) {
-    if (!TakeCount(text, "setout", "setouts") || !TakePrefix(text, ", current Set")) {
-        return std::nullopt;
-    }
-    const auto current = TakeNumber(text);
-    return current && text.empty() ? current : std::nullopt;
-}
-
 // "item 9 0 -> 10 (storage 4 -> 0: 6 short)"; the text as it is where it reads otherwise.
 PreviewItem ItemOf(std::string_view text) {
     PreviewItem item;
     std::string_view rest = text;
-    const std::size_t arrow = rest.find(" -> ");
-    if (!TakePrefix(rest, "item ") || arrow == std::string_view::npos) {
+    const std::size_t blank = TakePrefix(rest, "item ") ? rest.find(' ') : std::string_view::npos;
+    const std::size_t arrow =
+        blank == std::string_view::npos ? blank : rest.find(" -> ", blank + 1);
+    if (arrow == std::string_view::npos || blank == 0 || arrow == blank + 1) {
         item.id = std::string(text);
         return item;
     }
-    const std::size_t blank = rest.find(' ');
     item.id = std::string(rest.substr(0, blank));
-    rest.remove_prefix(blank + 1);
-    const std::size_t to = rest.find(" -> ");
-    item.now = std::string(rest.substr(0, to));
-    rest.remove_prefix(to + 4);
+    item.now = std::string(rest.substr(blank + 1, arrow - blank - 1));
+    rest.remove_prefix(arrow + 4);
     const std::size_t storage = rest.find(" (storage ");
     item.after = std::string(rest.substr(0, storage));
     if (storage != std::string_view::npos && rest.ends_with(")")) {
@@ -139,17 +128,31 @@ const char* LinkName(LinkState link) {
 
 }  // namespace
 
+void PageState::ForgetTheSave() {
+    current_.reset();
+    setouts_.reset();
+    listing_.clear();
+    listError_.reset();
+    previews_.clear();
+    previewing_.reset();
+    // What the page asked for of the last save is out of date.
+    ++landed_;
+    ++listEpoch_;
+}
+
 void PageState::OnLink(LinkState link) {
     if (link == LinkState::Loading && link_ != LinkState::Loading) {
         // A new connection may be another game or save: what was read of the last one is gone.
-        current_.reset();
-        setouts_.reset();
-        listing_.clear();
-        listError_.reset();
-        previews_.clear();
-        previewing_.reset();
+        ForgetTheSave();
     }
     link_ = link;
+}
+
+void PageState::OnSettled(std::uint64_t action, bool sent) {
+    settled_.emplace_back(action, sent);
+    if (settled_.size() > kShownReports) {
+        settled_.pop_front();
+    }
 }
 
 void PageState::OnReport(std::string_view text, const std::string& time) {
@@ -160,50 +163,68 @@ void PageState::OnReport(std::string_view text, const std::string& time) {
     if (link_ != LinkState::NoPlugin) {
         link_ = LinkState::Ready;  // whatever it reports, it is past loading
     }
-    if (TakePrefix(text, kTag)) {
-        ReadLook(text);
-    }
+    ReadLook(text);
 }
 
 void PageState::ReadLook(std::string_view message) {
+    const ReportReading reading = ReadReport(message);
     std::string_view text = message;
-    if (TakePrefix(text, kResult)) {
-        if (const auto setout = TakeNumber(text); setout && text.starts_with(" [")) {
-            current_ = setout;
+    TakePrefix(text, kTag);
+    switch (reading.kind) {
+        case ReportKind::Refilled:
+            if (reading.whole) {
+                current_ = reading.number;
+                ++landed_;
+            }
+            return;
+        case ReportKind::Undone:
             ++landed_;
+            return;
+        case ReportKind::Reloaded:
+        case ReportKind::Saved:
+        case ReportKind::Renamed:
+        case ReportKind::Copied:
+        case ReportKind::Restored:
+            ++landed_;
+            ++listEpoch_;
+            return;
+        case ReportKind::SaveLoaded:
+            ForgetTheSave();
+            return;
+        case ReportKind::CampMarked:
+        case ReportKind::CampListed:
+        case ReportKind::CampForgotten:
+        case ReportKind::Where:
+            place_ = std::string(message);
+            return;
+        case ReportKind::Skipped:
+            if (reading.run == report_text::kCamp || reading.run == report_text::kWhere) {
+                place_ = std::string(message);
+            }
+            if (reading.run == report_text::kList && !reading.arrival) {
+                listing_.clear();
+                listError_ = std::string(text);
+            }
+            return;
+        case ReportKind::ListEnd:
+            setouts_ = std::exchange(listing_, {});
+            listError_.reset();
+            current_ = reading.number;
+            return;
+        case ReportKind::ListLine: {
+            bool isCurrent = false;
+            if (auto listed = ListLine(text, isCurrent)) {
+                listing_.push_back(std::move(*listed));
+            }
+            return;
         }
-        return;
+        case ReportKind::PreviewLine:
+        case ReportKind::PreviewEnd:
+            break;
+        default:
+            return;
     }
-    if (message.starts_with(kUndone)) {
-        ++landed_;
-        return;
-    }
-    if (message == kReloaded) {
-        ++landed_;
-        ++reloads_;
-        return;
-    }
-    static const std::string listSkipped =
-        report_text::Skipped(report_text::kSaveNotReadable, report_text::kList);
-    if (message == Untagged(listSkipped)) {
-        listing_.clear();
-        listError_ = std::string(message);
-        return;
-    }
-    if (const auto current = ListEnd(message)) {
-        setouts_ = std::exchange(listing_, {});
-        listError_.reset();
-        current_ = current;
-        return;
-    }
-    bool isCurrent = false;
-    if (auto listed = ListLine(message, isCurrent)) {
-        listing_.push_back(std::move(*listed));
-        return;
-    }
-    if (!TakePrefix(text, kPreview)) {
-        return;
-    }
+    TakePrefix(text, kPreview);
     const auto setout = TakeNumber(text);
     if (!setout) {
         return;
@@ -231,13 +252,21 @@ nlohmann::json PageState::ToJson(std::uint64_t afterSeq) const {
     page["link"] = LinkName(link_);
     page["current"] = current_ ? nlohmann::json(*current_) : nlohmann::json();
     page["landed"] = landed_;
-    page["reloads"] = reloads_;
-    page["listError"] = listError_ ? nlohmann::json(*listError_) : nlohmann::json();
+    page["listEpoch"] = listEpoch_;
+    nlohmann::json actions = nlohmann::json::object();
+    for (const auto& [action, sent] : settled_) {
+        actions[std::to_string(action)] = sent ? "sent" : "not sent";
+    }
+    page["actions"] = std::move(actions);
+    // Every text from the game as the terminal shows it: nothing in a name can hide or reorder
+    // what the page shows.
+    page["listError"] = listError_ ? nlohmann::json(EscapeText(*listError_)) : nlohmann::json();
+    page["place"] = place_ ? nlohmann::json(EscapeText(*place_)) : nlohmann::json();
     if (setouts_) {
         nlohmann::json list = nlohmann::json::array();
         for (const ListedSetout& setout : *setouts_) {
             list.push_back({{"n", setout.number},
-                            {"name", setout.name},
+                            {"name", EscapeText(setout.name)},
                             {"entries", setout.entries},
                             {"items", setout.items}});
         }
@@ -249,20 +278,22 @@ nlohmann::json PageState::ToJson(std::uint64_t afterSeq) const {
     for (const auto& [number, preview] : previews_) {
         nlohmann::json items = nlohmann::json::array();
         for (const PreviewItem& item : preview.items) {
-            items.push_back({{"id", item.id},
-                             {"now", item.now},
-                             {"after", item.after},
-                             {"storage", item.storage},
-                             {"note", item.note}});
+            items.push_back({{"id", EscapeText(item.id)},
+                             {"now", EscapeText(item.now)},
+                             {"after", EscapeText(item.after)},
+                             {"storage", EscapeText(item.storage)},
+                             {"note", EscapeText(item.note)}});
         }
-        previews[std::to_string(number)] = {
-            {"name", preview.name}, {"items", std::move(items)}, {"verdict", preview.verdict}};
+        previews[std::to_string(number)] = {{"name", EscapeText(preview.name)},
+                                            {"items", std::move(items)},
+                                            {"verdict", EscapeText(preview.verdict)}};
     }
     page["previews"] = std::move(previews);
     nlohmann::json reports = nlohmann::json::array();
     for (const ShownReport& report : reports_) {
         if (report.seq > afterSeq) {
-            reports.push_back({{"seq", report.seq}, {"time", report.time}, {"text", report.text}});
+            reports.push_back(
+                {{"seq", report.seq}, {"time", report.time}, {"text", EscapeText(report.text)}});
         }
     }
     page["reports"] = std::move(reports);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -64,12 +65,16 @@ class PageState {
     const std::optional<std::vector<ListedSetout>>& Setouts() const { return setouts_; }
     const std::map<std::int64_t, Preview>& Previews() const { return previews_; }
     const std::deque<ShownReport>& Reports() const { return reports_; }
-    /// Counts the refills and undos that landed and the files read again, so the page knows its
-    /// preview is out of date.
+    /// Counts what may have changed a preview: refills and undos that landed (an arrival's too),
+    /// setouts saved or renamed, the files read again, another save loaded, a new connection of
+    /// the plug-in. The page reads its preview again when it changes.
     std::uint64_t Landed() const { return landed_; }
-    /// Counts the files read again ("reload"), so the page knows to ask for the list anew: the
-    /// files may name another current setout.
-    std::uint64_t Reloads() const { return reloads_; }
+    /// Counts what may have changed the list: the files read again (they may name another
+    /// current setout), a setout saved or renamed, another save loaded, a new connection of the
+    /// plug-in. The page asks for the list again when it changes.
+    std::uint64_t ListEpoch() const { return listEpoch_; }
+    /// What became of the page's action `action`: sent to the plug-in, or never to be.
+    void OnSettled(std::uint64_t action, bool sent);
     std::uint64_t LastSeq() const { return seq_; }
 
     /// The page's view, with the reports after `afterSeq`.
@@ -77,18 +82,21 @@ class PageState {
 
   private:
     void ReadLook(std::string_view message);
+    void ForgetTheSave();
 
     LinkState link_ = LinkState::NoPlugin;
     std::optional<std::int64_t> current_;
     std::optional<std::vector<ListedSetout>> setouts_;
     std::vector<ListedSetout> listing_;  // lines of a list whose closing line has not come
     std::optional<std::string> listError_;
+    std::optional<std::string> place_;  // the last answer about camps or where the player is
     std::map<std::int64_t, Preview> previews_;
     std::optional<Preview> previewing_;  // a preview whose closing line has not come
     std::deque<ShownReport> reports_;
     std::uint64_t seq_ = 0;
     std::uint64_t landed_ = 0;
-    std::uint64_t reloads_ = 0;
+    std::uint64_t listEpoch_ = 0;
+    std::deque<std::pair<std::uint64_t, bool>> settled_;  // the last actions' outcomes
 };
 
 }  // namespace pantrix::tool

@@ -33,6 +33,11 @@ using tcp = net::ip::tcp;
 
 // A request must arrive whole within this; an answer or an event must be taken within this.
 constexpr auto kReadLimit = std::chrono::seconds(10);
+// The first request of a connection, before it has shown the token, must arrive within this, so
+// that connections without the token never hold places for long.
+constexpr auto kFirstRequestLimit = std::chrono::seconds(3);
+// A setout's name as the plug-in takes it.
+constexpr std::size_t kMaxNameBytes = 39;
 constexpr auto kWriteLimit = std::chrono::seconds(10);
 // A comment on every stream now and then finds the pages that have gone without a word.
 constexpr auto kPingEvery = std::chrono::seconds(15);
@@ -54,13 +59,44 @@ bool IsSetoutArgument(std::string_view text) {
     return std::stoi(std::string(text)) <= 79;
 }
 
+// A name the plug-in keeps as given: 1 to 39 bytes, no control characters, no blank at either
+// end (the console would trim it).
+bool IsSetoutName(std::string_view text) {
+    if (text.empty() || text.size() > kMaxNameBytes || text.front() == ' ' || text.back() == ' ') {
+        return false;
+    }
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// "N" or "N NAME" after the verb; a name only where `name` allows it, always where it needs one.
+bool IsSetoutAndName(std::string_view text, bool nameAllowed, bool nameNeeded) {
+    const std::size_t blank = text.find(' ');
+    if (blank == std::string_view::npos) {
+        return !nameNeeded && IsSetoutArgument(text);
+    }
+    return nameAllowed && IsSetoutArgument(text.substr(0, blank)) &&
+           IsSetoutName(text.substr(blank + 1));
+}
+
 }  // namespace
 
 bool IsPageCommand(const std::string& line) {
     const std::string_view text = line;
     if (text == "list" || text == "undo" || text == "default" || text == "reload" ||
-        text == "refill") {
+        text == "refill" || text == "pantrix camp here" || text == "pantrix where") {
         return true;
+    }
+    if (text.starts_with("pantrix save ")) {
+        return IsSetoutAndName(text.substr(13), true, false);
+    }
+    if (text.starts_with("pantrix rename ")) {
+        return IsSetoutAndName(text.substr(15), true, true);
     }
     for (std::string_view verb : {std::string_view("set "), std::string_view("preview ")}) {
         if (text.starts_with(verb)) {
@@ -76,6 +112,12 @@ struct WebServer::Impl {
     explicit Impl(const WebOptions& webOptions) : options(webOptions) {}
 
     void Accept();
+    /// Room for one more connection: when every place is taken, the oldest connection that has
+    /// not shown the token gives its place up. False when every place holds a page's.
+    bool MakeRoom();
+    /// After an internal error: every push stream is closed, so no page waits on one that is
+    /// stuck; the browsers connect again and get the whole state.
+    void CloseStreams();
     void Status(const std::string& text);
     void Broadcast();
     void Ping();
@@ -88,8 +130,10 @@ struct WebServer::Impl {
     PageState state;
     // Every session, open or not, so that stopping can close them all.
     std::set<Session*> sessions;
+    std::uint64_t sessionsMade = 0;
     std::uint64_t nextAction = 0;
     RunOfEvents turnedAway{std::chrono::seconds(10)};
+    RunOfEvents madeRoom{std::chrono::seconds(10)};
     std::string listenAddress;
     std::string address;            // the printed one, token included
     std::vector<std::string> code;  // its QR code
@@ -111,7 +155,7 @@ struct WebServer::Impl {
 class Session : public std::enable_shared_from_this<Session> {
   public:
     Session(WebServer::Impl& server, tcp::socket socket)
-        : server_(server), stream_(std::move(socket)) {
+        : server_(server), stream_(std::move(socket)), born_(++server.sessionsMade) {
         server_.sessions.insert(this);
     }
     ~Session() { server_.sessions.erase(this); }
@@ -123,6 +167,9 @@ class Session : public std::enable_shared_from_this<Session> {
     /// A comment on an idle push stream, which finds pages that have gone without a word.
     void Ping();
     bool Closed() const { return closed_; }
+    /// A request on it had the token.
+    bool Proven() const { return proven_; }
+    std::uint64_t Born() const { return born_; }
     void Respond(http::status status, std::string body, std::string_view type = "text/plain");
     void Close();
 
@@ -145,6 +192,8 @@ class Session : public std::enable_shared_from_this<Session> {
     bool writing_ = false;
     bool changed_ = false;  // since the event in flight was made
     bool closed_ = false;
+    bool proven_ = false;
+    std::uint64_t born_ = 0;
     std::uint64_t seenSeq_ = 0;       // the last report sent
     std::string sending_;             // the event in flight
     std::array<char, 512> unread_{};  // what a page sends on its push stream, dropped
@@ -154,7 +203,7 @@ void Session::Read() {
     parser_.emplace();
     parser_->body_limit(kMaxBodyBytes);
     parser_->header_limit(kHeaderLimit);
-    stream_.expires_after(kReadLimit);
+    stream_.expires_after(proven_ ? kReadLimit : kFirstRequestLimit);
     http::async_read(
         stream_, buffer_, *parser_,
         [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnRead(error); });
@@ -189,6 +238,8 @@ void Session::OnRead(beast::error_code error) {
         request.body().size()};
     const RequestVerdict verdict = CheckRequest(facts, server_.rules);
     if (verdict.status != 200) {
+        // Answered and closed: a request without the token holds no place for another.
+        keepAlive_ = false;
         Respond(static_cast<http::status>(verdict.status), verdict.reason + "\n");
         return;
     }
@@ -200,6 +251,7 @@ void Session::Serve(const RequestVerdict& verdict) {
         Close();
         return;
     }
+    proven_ = true;
     setCookie_ = verdict.tokenInQuery;
     switch (verdict.route) {
         case Route::Page:
@@ -234,7 +286,7 @@ void Session::Serve(const RequestVerdict& verdict) {
     server_.handed[id] = shared_from_this();
     WebServer::Impl* server = &server_;
     server_.door.post([server, id, line] {
-        std::string refusal = server->door.hand(line);
+        std::string refusal = server->door.hand(line, id);
         net::post(server->context, [server, id, refusal = std::move(refusal)] {
             const auto found = server->handed.find(id);
             if (found == server->handed.end()) {
@@ -243,7 +295,8 @@ void Session::Serve(const RequestVerdict& verdict) {
             const std::shared_ptr<Session> session = std::move(found->second);
             server->handed.erase(found);
             if (refusal.empty()) {
-                session->Respond(http::status::accepted, "sent\n");
+                // It waits its turn; the page state says once it has gone to the plug-in.
+                session->Respond(http::status::accepted, "waiting " + std::to_string(id) + "\n");
             } else {
                 session->Respond(http::status::conflict, refusal + "\n");
             }
@@ -399,7 +452,7 @@ void WebServer::Impl::Accept() {
             });
             return;
         }
-        if (sessions.size() >= options.connections) {
+        if (!MakeRoom()) {
             if (turnedAway.Starts(std::chrono::steady_clock::now())) {
                 beast::error_code ignored;
                 const auto peer = socket.remote_endpoint(ignored);
@@ -415,6 +468,40 @@ void WebServer::Impl::Accept() {
         }
         Accept();
     });
+}
+
+bool WebServer::Impl::MakeRoom() {
+    std::size_t open = 0;
+    Session* oldest = nullptr;
+    for (Session* session : sessions) {
+        if (session->Closed()) {
+            continue;  // its handlers are still to run; it holds no place
+        }
+        ++open;
+        if (!session->Proven() && (oldest == nullptr || session->Born() < oldest->Born())) {
+            oldest = session;
+        }
+    }
+    if (open < options.connections) {
+        return true;
+    }
+    if (oldest == nullptr) {
+        return false;
+    }
+    if (madeRoom.Starts(std::chrono::steady_clock::now())) {
+        Status("Web page: more than " + std::to_string(options.connections) +
+               " connections at once: closing the oldest that have not shown the token, to keep "
+               "places for the page. More are closed without a line each.");
+    }
+    oldest->Close();
+    return true;
+}
+
+void WebServer::Impl::CloseStreams() {
+    for (const std::shared_ptr<Session>& session : std::vector(streams)) {
+        session->Close();
+    }
+    streams.clear();
 }
 
 void WebServer::Impl::Shutdown() {
@@ -549,6 +636,7 @@ void WebServer::Serve(ConsoleDoor door) {
                 return;
             } catch (const std::exception& error) {
                 impl.Status(std::string("Web page: internal error: ") + error.what());
+                impl.CloseStreams();
             }
         }
     });
@@ -566,6 +654,14 @@ void WebServer::Link(LinkState link) {
     Impl* impl = impl_.get();
     net::post(impl->context, [impl, link] {
         impl->state.OnLink(link);
+        impl->Broadcast();
+    });
+}
+
+void WebServer::Settled(std::uint64_t action, bool sent) {
+    Impl* impl = impl_.get();
+    net::post(impl->context, [impl, action, sent] {
+        impl->state.OnSettled(action, sent);
         impl->Broadcast();
     });
 }

@@ -43,6 +43,8 @@ class WebServer {
     /// From the console's thread: each report and the link's state.
     void Report(const std::string& text, const std::string& time);
     void Link(LinkState link);
+    /// From the console's thread: what became of an action the page asked for.
+    void Settled(std::uint64_t action, bool sent);
     /// Stops serving and joins the thread.
     void Stop();
 
