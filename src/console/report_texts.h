@@ -134,15 +134,24 @@ inline constexpr std::string_view kCampsUnreadable =
 inline constexpr std::string_view kArrivalLead = "Arrived at camp: ";
 
 // The preview's verdict on a refill here, the last part of its closing line.
+inline constexpr std::string_view kVerdictAllowed = "a refill is allowed here";
+inline constexpr std::string_view kVerdictNotKnown =
+    "a refill would be skipped here: save in play not known yet";
+inline constexpr std::string_view kVerdictNotPlaying =
+    "a refill would be skipped here: player not in a playable stage";
+inline constexpr std::string_view kVerdictTakingBack =
+    "a refill would be refused here: the last refill is still being taken back";
+inline constexpr std::string_view kVerdictTooFar =
+    "a refill would be refused here: too far away from supply point";
+inline constexpr std::string_view kVerdictStageNotReadable =
+    "a refill would be skipped here: current stage not readable";
+inline constexpr std::string_view kVerdictPositionNotReadable =
+    "a refill would be skipped here: player position not readable";
+inline constexpr std::string_view kVerdictNotWritable =
+    "a refill would be skipped here: save data not writable";
 inline constexpr std::string_view kPreviewRules[] = {
-    "a refill is allowed here",
-    "a refill would be skipped here: save in play not known yet",
-    "a refill would be skipped here: player not in a playable stage",
-    "a refill would be refused here: the last refill is still being taken back",
-    "a refill would be refused here: too far away from supply point",
-    "a refill would be skipped here: current stage not readable",
-    "a refill would be skipped here: player position not readable",
-    "a refill would be skipped here: save data not writable",
+    kVerdictAllowed, kVerdictNotKnown,         kVerdictNotPlaying,          kVerdictTakingBack,
+    kVerdictTooFar,  kVerdictStageNotReadable, kVerdictPositionNotReadable, kVerdictNotWritable,
 };
 // What a stopped run left, the last part of its line.
 inline constexpr std::string_view kMemoryBack = "memory is back as it was";

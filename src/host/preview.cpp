@@ -125,29 +125,29 @@ std::string ItemText(const ItemChange& item, bool settle, StorageVerdict& verdic
 std::string RefillVerdict(bool known, bool playing, bool writable, SupplyPointLook& look,
                           bool& tooFar) {
     if (!known) {
-        return "a refill would be skipped here: save in play not known yet";
+        return std::string(report_text::kVerdictNotKnown);
     }
     if (!playing) {
-        return "a refill would be skipped here: player not in a playable stage";
+        return std::string(report_text::kVerdictNotPlaying);
     }
     if (TakeBackPending()) {
-        return "a refill would be refused here: the last refill is still being taken back";
+        return std::string(report_text::kVerdictTakingBack);
     }
     switch (CheckSupplyPoint(look)) {
         case SupplyPointVerdict::Allowed:
             break;
         case SupplyPointVerdict::TooFar:
             tooFar = true;
-            return "a refill would be refused here: too far away from supply point";
+            return std::string(report_text::kVerdictTooFar);
         case SupplyPointVerdict::StageUnreadable:
-            return "a refill would be skipped here: current stage not readable";
+            return std::string(report_text::kVerdictStageNotReadable);
         case SupplyPointVerdict::PositionUnreadable:
-            return "a refill would be skipped here: player position not readable";
+            return std::string(report_text::kVerdictPositionNotReadable);
     }
     if (!writable) {
-        return "a refill would be skipped here: save data not writable";
+        return std::string(report_text::kVerdictNotWritable);
     }
-    return "a refill is allowed here";
+    return std::string(report_text::kVerdictAllowed);
 }
 
 std::string StorageText(bool settle, const StorageVerdict& verdict) {

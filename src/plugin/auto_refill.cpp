@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "console/report_texts.h"
 #include "host/camp_reach.h"
 #include "host/refill.h"
 #include "host/slot_follow.h"
@@ -31,7 +32,8 @@ Arrival g_arrival;
 
 // Clears the lead however the refill ends.
 struct ArrivalLead {
-    ArrivalLead() { SetReportLead("Arrived at camp: "); }
+    // The lead is a literal, so its text ends with a zero byte.
+    ArrivalLead() { SetReportLead(report_text::kArrivalLead.data()); }
     ~ArrivalLead() { SetReportLead(nullptr); }
     ArrivalLead(const ArrivalLead&) = delete;
     ArrivalLead& operator=(const ArrivalLead&) = delete;
