@@ -7,7 +7,7 @@
 #include "config/last_setout.h"
 #include "config/settings.h"
 #include "game/memory_map.h"
-#include "host/host_addresses.h"
+#include "host/save/host_addresses.h"
 #include "link/console_link.h"
 #include "log/log.h"
 

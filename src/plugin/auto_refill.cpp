@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "console/report_texts.h"
-#include "host/camp_reach.h"
-#include "host/refill.h"
-#include "host/slot_follow.h"
+#include "host/camp/camp_reach.h"
+#include "host/play/refill.h"
+#include "host/play/slot_follow.h"
 #include "link/console_link.h"
 #include "platform/os.h"
 

@@ -4,8 +4,8 @@
 
 #include "config/last_setout.h"
 #include "config/settings.h"
-#include "host/camp_marking.h"
-#include "host/slot_follow.h"
+#include "host/camp/camp_marking.h"
+#include "host/play/slot_follow.h"
 #include "log/log.h"
 #include "platform/os.h"
 #include "plugin/key_focus.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/host_addresses.h"
+#include "host/save/host_addresses.h"
 
 namespace sim_game {
 

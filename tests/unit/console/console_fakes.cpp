@@ -4,12 +4,12 @@
 
 #include "config/last_setout.h"
 #include "config/settings.h"
-#include "host/camp_marking.h"
-#include "host/camp_where.h"
-#include "host/preview.h"
-#include "host/setout_edit.h"
-#include "host/slot_follow.h"
-#include "host/undo.h"
+#include "host/camp/camp_marking.h"
+#include "host/camp/camp_where.h"
+#include "host/edit/setout_edit.h"
+#include "host/look/preview.h"
+#include "host/play/slot_follow.h"
+#include "host/restore/undo.h"
 #include "link/console_link.h"
 
 namespace console_fakes {

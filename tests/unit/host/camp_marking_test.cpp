@@ -13,11 +13,11 @@
 #include <string>
 
 #include "config/camp_list.h"
-#include "host/camp_marking.h"
-#include "host/camp_reach.h"
-#include "host/camp_where.h"
-#include "host/refill.h"
-#include "host/slot_follow.h"
+#include "host/camp/camp_marking.h"
+#include "host/camp/camp_reach.h"
+#include "host/camp/camp_where.h"
+#include "host/play/refill.h"
+#include "host/play/slot_follow.h"
 #include "platform/file_replace.h"
 #include "refill_fixture.h"
 

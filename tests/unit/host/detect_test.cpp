@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "game/memory_map.h"
-#include "host/detect.h"
-#include "host/host_addresses.h"
+#include "host/save/detect.h"
+#include "host/save/host_addresses.h"
 #include "recording_loader.h"
 #include "sim_game.h"
 #include "virtual_os.h"

@@ -27,11 +27,11 @@
 
 #include "config/settings.h"
 #include "game/memory_map.h"
-#include "host/refill.h"
-#include "host/refill_plan.h"
-#include "host/slot_follow.h"
-#include "host/take_back.h"
-#include "host/undo.h"
+#include "host/play/refill.h"
+#include "host/play/slot_follow.h"
+#include "host/refill/refill_plan.h"
+#include "host/restore/take_back.h"
+#include "host/restore/undo.h"
 #include "refill_fixture.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "game/memory_map.h"
-#include "host/refill.h"
-#include "host/take_back.h"
-#include "host/undo.h"
+#include "host/play/refill.h"
+#include "host/restore/take_back.h"
+#include "host/restore/undo.h"
 #include "refill_fixture.h"
 #include "watched_memory.h"
 

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "config/settings.h"
-#include "host/slot_follow.h"
+#include "host/play/slot_follow.h"
 #include "log/log.h"
 #include "refill_fixture.h"
 

@@ -13,8 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "config/settings.h"
-#include "host/outcome_cue.h"
-#include "host/slot_follow.h"
+#include "host/play/outcome_cue.h"
+#include "host/play/slot_follow.h"
 #include "refill_fixture.h"
 #include "watched_memory.h"
 

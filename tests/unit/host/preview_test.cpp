@@ -17,9 +17,9 @@
 #include "config/settings.h"
 #include "config/supply_points.h"
 #include "game/memory_map.h"
-#include "host/preview.h"
-#include "host/refill.h"
-#include "host/slot_follow.h"
+#include "host/look/preview.h"
+#include "host/play/refill.h"
+#include "host/play/slot_follow.h"
 #include "refill_fixture.h"
 #include "watched_memory.h"
 

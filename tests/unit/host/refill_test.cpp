@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/memory_map.h"
-#include "host/refill.h"
+#include "host/play/refill.h"
 #include "refill_fixture.h"
 
 namespace {

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "game/memory_map.h"
-#include "host/setout_backup.h"
-#include "host/setout_edit.h"
-#include "host/setout_edit_journal.h"
-#include "host/setout_edit_undo.h"
+#include "host/edit/setout_backup.h"
+#include "host/edit/setout_edit.h"
+#include "host/restore/setout_edit_journal.h"
+#include "host/restore/setout_edit_undo.h"
 #include "memory_disk.h"
 #include "platform/backup_disk.h"
 #include "refill_fixture.h"

@@ -11,9 +11,9 @@
 
 #include "config/settings.h"
 #include "game/memory_map.h"
-#include "host/refill.h"
-#include "host/take_back.h"
-#include "host/undo.h"
+#include "host/play/refill.h"
+#include "host/restore/take_back.h"
+#include "host/restore/undo.h"
 #include "plugin/console_commands.h"
 #include "refill_fixture.h"
 #include "watched_memory.h"

@@ -16,7 +16,7 @@
 #include "config/settings.h"
 #include "counted_allocations.h"
 #include "game/memory_map.h"
-#include "host/host_addresses.h"
+#include "host/save/host_addresses.h"
 #include "link/console_link.h"
 #include "link/link_wait.h"
 #include "pass_fakes.h"

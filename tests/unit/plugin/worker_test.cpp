@@ -4,7 +4,7 @@
 #include "config/last_setout.h"
 #include "config/settings.h"
 #include "fake_steps.h"
-#include "host/host_addresses.h"
+#include "host/save/host_addresses.h"
 #include "link/console_link.h"
 #include "plugin/worker.h"
 #include "recording_loader.h"

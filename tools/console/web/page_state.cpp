@@ -76,7 +76,7 @@ std::optional<ListedSetout> ListLine(std::string_view text, bool& current) {
 }
 
 // "item 9 0 -> 10 (storage 4 -> 0: 6 short)"; the text as it is where it reads otherwise.
-PreviewItem ItemOf(std::string_view text) {
+PreviewItem ParsePreviewItem(std::string_view text) {
     PreviewItem item;
     std::string_view rest = text;
     const std::size_t blank = TakePrefix(rest, "item ") ? rest.find(' ') : std::string_view::npos;
@@ -109,7 +109,7 @@ void AddItems(Preview& preview, std::string_view text) {
     TakePrefix(text, " ");
     while (!text.empty()) {
         const std::size_t comma = text.find(", item ");
-        preview.items.push_back(ItemOf(text.substr(0, comma)));
+        preview.items.push_back(ParsePreviewItem(text.substr(0, comma)));
         text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 2);
     }
 }

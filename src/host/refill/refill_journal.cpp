@@ -1,0 +1,7 @@
+#include "host/refill/refill_journal.h"
+
+namespace pantrix {
+
+Journal g_refillJournal;
+
+}  // namespace pantrix

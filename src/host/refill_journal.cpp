@@ -1,7 +1,0 @@
-#include "host/refill_journal.h"
-
-namespace pantrix {
-
-Journal g_refillJournal;
-
-}  // namespace pantrix
