@@ -1,3 +1,5 @@
+#include "host/camp/supply_point_rule.h"
+
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -9,8 +11,6 @@
 #include "console/report_texts.h"
 #include "game/memory_map.h"
 #include "host/camp/camp_distance.h"
-#include "host/camp/supply_point_rule.h"
-#include "host/play/refill.h"
 #include "host/save/host_addresses.h"
 #include "link/console_link.h"
 

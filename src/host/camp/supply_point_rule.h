@@ -1,9 +1,10 @@
-// The camp supply point rule as a verdict, without a message: the refill reports it, a preview
-// only tells it.
+// The camp supply point rule: as a verdict without a message (a preview only tells it), and as
+// the check before a refill or an undo, which reports it.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "config/supply_points.h"
 
@@ -42,5 +43,9 @@ struct SupplyPointLook {
     std::optional<Position> position;  // the last reading, when it was taken and is finite
 };
 SupplyPointVerdict CheckSupplyPoint(SupplyPointLook& look);
+// The check before a refill or an undo: false, reported, when `run` (report_text::kRefill or
+// kUndo) must not run; a stage or position that cannot be read skips that run by its name.
+// Resolves the stage id and position chains again before reading them.
+bool IsNearSupplyPoint(std::string_view run);
 
 }  // namespace pantrix

@@ -1,7 +1,7 @@
 // The sound a refill or undo ends with, for players who never look at the log.
 #pragma once
 
-#include "host/play/refill.h"
+#include "host/model/run_outcome.h"
 
 namespace pantrix {
 

@@ -11,6 +11,7 @@
 #include "config/settings.h"
 #include "console/report_texts.h"
 #include "game/memory_map.h"
+#include "host/camp/supply_point_rule.h"
 #include "host/refill/refill_journal.h"
 #include "host/refill/refill_lines.h"
 #include "host/refill/refill_plan.h"

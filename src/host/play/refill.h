@@ -1,13 +1,9 @@
-// The refill of the carried items from a setout, and the camp supply point rule before it.
+// The refill of the carried items from a setout.
 #pragma once
 
-#include <string_view>
+#include "host/model/run_outcome.h"
 
 namespace pantrix {
-
-// How a refill or undo ended: it landed, it was refused or stopped (its line says why), or, for an
-// automatic refill only, there was nothing to change.
-enum class RunOutcome { Landed, Refused, Unchanged };
 
 // Who asked for a refill: a key, chord, pad button or console command, or the player's arrival at
 // a camp with AutoRefill on. An arrival refill that would change nothing writes nothing, logs
@@ -28,10 +24,5 @@ RunOutcome Refill(RefillCause cause = RefillCause::Asked);
 // Whether Refill() would now be refused only for a while: the last refill still being taken back,
 // or the save data not writable. Says nothing, writes nothing.
 bool RefillWaits();
-
-// The camp supply point rule: false, reported, when `run` (report_text::kRefill or kUndo) must not
-// run; a stage or position that cannot be read skips that run by its name. Resolves the stage id
-// and position chains again before reading them.
-bool IsNearSupplyPoint(std::string_view run);
 
 }  // namespace pantrix

@@ -5,7 +5,7 @@
 
 #include "config/settings.h"
 #include "console/report_texts.h"
-#include "host/play/refill.h"
+#include "host/camp/supply_point_rule.h"
 #include "host/restore/take_back.h"
 #include "host/save/host_addresses.h"
 #include "host/save/slot_watch.h"

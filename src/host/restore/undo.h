@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/play/refill.h"
+#include "host/model/run_outcome.h"
 #include "host/refill/refill_journal.h"
 #include "platform/host_memory.h"
 

@@ -8,6 +8,7 @@
 
 #include "config/camp_list.h"
 #include "console/report_texts.h"
+#include "host/camp/supply_point_rule.h"
 #include "host/play/refill.h"
 #include "refill_fixture.h"
 #include "watched_memory.h"
