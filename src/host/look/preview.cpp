@@ -174,7 +174,7 @@ void ListSetouts() {
     for (std::uint32_t n = 0; n < kSetoutCount; ++n) {
         const auto setout = static_cast<std::int32_t>(n);
         if (at) {
-            at->setout = SetoutAddress(setout);
+            at->setout = SetoutAddress(at->slotRecord, setout);
         }
         if (!at || !ReadSnapshot(memory, *at, false, snapshot)) {
             Report(report_text::Skipped(report_text::kSaveNotReadable, report_text::kList));

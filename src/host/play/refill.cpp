@@ -54,6 +54,9 @@ RunOutcome RefillSetout(HostMemory& memory, std::int32_t setout, RefillCause cau
 
     const bool settle = !g_settings.NoStock;
     const std::optional<RefillAddresses> at = ResolveRefillAddresses(memory, setout);
+    if (at) {
+        PointAddressesAt(at->slotRecord);  // the cached addresses follow the save data it writes
+    }
     if (!at || !memory.Readable(at->setout, kSetoutStride)) {
         Report(text::Skipped(text::kSaveNotReadable, text::kRefill));
         return RunOutcome::Refused;

@@ -26,10 +26,9 @@ std::optional<RefillAddresses> ResolveRefillAddresses(HostMemory& memory, std::i
     if (!record) {
         return std::nullopt;
     }
-    PointAddressesAt(*record);
-    return RefillAddresses{*record, SetoutAddress(setout),
-                           g_hostAddresses.CarriedItems + kCarriedHeadSize, g_hostAddresses.Storage,
-                           g_hostAddresses.LiveTail};
+    const HostAddresses in = AddressesIn(*record);
+    return RefillAddresses{*record, SetoutAddress(*record, setout),
+                           in.CarriedItems + kCarriedHeadSize, in.Storage, in.LiveTail};
 }
 
 bool RefillWritable(HostMemory& memory, const RefillAddresses& at, bool settle) {
@@ -40,8 +39,8 @@ bool RefillWritable(HostMemory& memory, const RefillAddresses& at, bool settle) 
            both(at.liveTail, kTailSize);
 }
 
-Address SetoutAddress(std::int32_t setout) {
-    return g_hostAddresses.Setouts + static_cast<std::uint64_t>(setout) * kSetoutStride;
+Address SetoutAddress(Address slotRecord, std::int32_t setout) {
+    return AddressesIn(slotRecord).Setouts + static_cast<std::uint64_t>(setout) * kSetoutStride;
 }
 
 bool ReadSnapshot(HostMemory& memory, const RefillAddresses& at, bool withStorage,

@@ -34,11 +34,12 @@ struct Snapshot {
     std::array<std::uint64_t, host_map::kTailSize / 8> liveTail;
 };
 
-// Resolves the save data chain of the detected slot again and updates g_hostAddresses.
+// Resolves the save data chain of the detected slot again; writes nothing, g_hostAddresses
+// included, so the read-only looks use it as the refill does.
 std::optional<RefillAddresses> ResolveRefillAddresses(HostMemory& memory, std::int32_t setout);
 
-// Where setout `setout` starts, in the save data the last resolution found.
-Address SetoutAddress(std::int32_t setout);
+// Where setout `setout` starts in the slot record at `slotRecord`.
+Address SetoutAddress(Address slotRecord, std::int32_t setout);
 
 // Whether every range a refill writes (the carried items, storage when it settles, the live
 // trailing block) can be read and written now.

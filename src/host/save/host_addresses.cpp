@@ -11,12 +11,18 @@ std::optional<Address> ResolveSlotRecord(HostMemory& memory) {
                         host_map::SlotRecordChain(g_hostAddresses.SaveSlot));
 }
 
-void PointAddressesAt(Address record) {
+HostAddresses AddressesIn(Address record) {
     using namespace host_map;
-    g_hostAddresses.CarriedItems = record + kCarriedHead;
-    g_hostAddresses.Storage = record + kStorage;
-    g_hostAddresses.Setouts = record + kSetouts;
-    g_hostAddresses.LiveTail = record + kLiveTail;
+    HostAddresses addresses = g_hostAddresses;
+    addresses.CarriedItems = record + kCarriedHead;
+    addresses.Storage = record + kStorage;
+    addresses.Setouts = record + kSetouts;
+    addresses.LiveTail = record + kLiveTail;
+    return addresses;
+}
+
+void PointAddressesAt(Address record) {
+    g_hostAddresses = AddressesIn(record);
 }
 
 }  // namespace pantrix

@@ -24,6 +24,10 @@ extern HostAddresses g_hostAddresses;
 // its take-back and undo resolve the chain again each time. Empty when a link is unreadable.
 std::optional<Address> ResolveSlotRecord(HostMemory& memory);
 
+// The cached addresses with those of the carried items, storage, setouts and trailing blocks in
+// the slot record at `record`; changes nothing, so a read-only look can use it.
+HostAddresses AddressesIn(Address record);
+
 // Points the cached addresses of the carried items, storage, setouts and trailing blocks into the
 // slot record at `record`.
 void PointAddressesAt(Address record);

@@ -89,6 +89,28 @@ TEST_F(Looks, ListOfASaveWithoutNamedSetoutsHasOnlyTheClosingReport) {
     EXPECT_THAT(LookedAt(pantrix::ListSetouts), ElementsAre("[Pantrix] 0 setouts, current Set7"));
 }
 
+TEST_F(Looks, LooksFollowMovedSaveDataWithoutPointingTheCachedAddressesThere) {
+    // The host re-created its save data elsewhere: the looks read it there, and leave the cached
+    // addresses to the refill, which writes there.
+    constexpr pantrix::Address moved = 0x1D2'4000'0000;
+    ASSERT_TRUE(game_.Image().Map(moved, 3 * map::kSlotStride));
+    game_.Image().PokePointer(sim_game::kSaveHolder + map::kSaveDataPointer, moved);
+    const pantrix::Address setout =
+        moved + map::kSlotStride + map::kSetouts + 2 * map::kSetoutStride;
+    game_.Image().Poke(setout + map::kSetoutName, "Moved", 6);
+    const pantrix::HostAddresses cached = pantrix::g_hostAddresses;
+
+    EXPECT_THAT(LookedAt(pantrix::ListSetouts),
+                ElementsAre("[Pantrix] Set2 [Moved] 0 entries, 0 items",
+                            "[Pantrix] 1 setout, current Set7"));
+    LookedAt([] { pantrix::PreviewRefill(2, true); });
+    for (const auto field :
+         {&pantrix::HostAddresses::CarriedItems, &pantrix::HostAddresses::Storage,
+          &pantrix::HostAddresses::Setouts, &pantrix::HostAddresses::LiveTail}) {
+        EXPECT_EQ(pantrix::g_hostAddresses.*field, cached.*field);
+    }
+}
+
 TEST_F(Looks, ListOfAFullSaveStaysBounded) {
     for (std::uint32_t n = 0; n < map::kSetoutCount; ++n) {
         game_.SetSetoutName(n, std::string(40, 'N'));
