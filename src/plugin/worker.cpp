@@ -22,6 +22,7 @@
 #include "plugin/key_focus.h"
 #include "plugin/pad_chords.h"
 #include "plugin/setout_keys.h"
+#include "plugin/worker_state.h"
 
 namespace pantrix {
 namespace {
