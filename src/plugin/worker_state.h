@@ -2,6 +2,9 @@
 // them belong to the worker thread once Load has returned. Those shared between files are declared
 // in the headers included below; the others live unnamed in the one file that uses them.
 //
+// WorkerThread(), g_workerClaimed (plugin/load.cpp)
+//     written: Load, once
+//     read:    Load
 // g_settings (config/settings.h)
 //     written: LoadConfiguration (start-up, "reload")
 //     read:    the pass, every run and look, the keys, chords and pad
@@ -9,6 +12,9 @@
 //     written: LoadConfiguration, the default key, setout chords and pad chords, the console's set
 //              and default
 //     read:    Refill, ListSetouts, PreviewRefill, SaveLastSetout
+// g_configurationLoads (config/settings.h)
+//     written: LoadConfiguration, counting each load
+//     read:    LookAtCamp: a stage's points are taken from the list again after a load
 // g_supplyPointList (config/supply_points.h)
 //     written: LoadConfiguration
 //     read:    the supply point rule, LookAtCamp
@@ -16,7 +22,7 @@
 //     written: ConnectConsole, WorkerMain, the reconnection; Report, the pass's wait and
 //              PollConsoleCommands mark it broken
 //     read:    Report, the pass's wait, PollConsoleCommands
-// the report lead (link/console_link.cpp)
+// g_reportLead, the report lead (link/console_link.cpp)
 //     written: RefillOnArrival, for the length of its refill
 //     read:    Report
 // g_hostAddresses (host/save/host_addresses.h)
@@ -24,10 +30,10 @@
 //              to), Refill (the save data it writes to)
 //     read:    every chain from the module: detection, the slot watch, camp reach, the supply point
 //              rule, the runs, the take-back, the looks
-// the slot watch (host/save/slot_watch.cpp)
+// g_watch, the slot watch (host/save/slot_watch.cpp)
 //     written: WatchSaveSlots, each pass and before each run
 //     read:    SlotInPlay
-// the camp reach (host/camp/camp_reach.cpp)
+// g_camp, the camp reach (host/camp/camp_reach.cpp)
 //     written: LookAtCamp (its checked links, the stage's points)
 //     read:    LookAtCamp
 // g_refillJournal (host/refill/refill_journal.h)
@@ -36,19 +42,19 @@
 // g_undoRecord (host/restore/undo.h)
 //     written: KeepForUndo, ForgetUndo
 //     read:    Undo
-// the take-back (host/restore/take_back.cpp)
+// g_takeBack, the pending take-back (host/restore/take_back.cpp)
 //     written: TakeBack, ContinueTakeBack, EndTakeBack
 //     read:    TakeBackPending: Refill, Undo, PreviewRefill, ContinueTakeBackInPlay
-// the arrival (plugin/auto_refill.cpp)
+// g_arrival (plugin/auto_refill.cpp)
 //     written: RefillOnArrival
 //     read:    RefillOnArrival
-// the chords' key states (plugin/setout_keys.cpp)
+// g_states, g_asked, g_taken: the chords' keys (plugin/setout_keys.cpp)
 //     written: the chords' look, each pass
 //     read:    the same
-// the pad (plugin/pad_chords.cpp)
+// g_pad (plugin/pad_chords.cpp)
 //     written: the pad's look, each pass
 //     read:    the same
-// the key focus (plugin/key_focus.cpp)
+// g_looked, g_forGame: the key focus (plugin/key_focus.cpp)
 //     written: BeginFocusPass (forgets it), PressIsForGame (asks once a pass)
 //     read:    PressIsForGame, within the pass
 //
