@@ -6,11 +6,14 @@
 
 #include "config/file_text.h"
 #include "config/json_problems.h"
-#include "config/supply_points.h"
 #include "game/memory_map.h"
 #include "log/log.h"
 
 namespace pantrix {
+
+std::string StageKey(std::uint32_t stageId) {
+    return "stg" + std::to_string(stageId) + "Camp";
+}
 
 using nlohmann::json;
 

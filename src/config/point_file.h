@@ -11,6 +11,15 @@
 
 namespace pantrix {
 
+struct SupplyPoint {
+    float x;
+    float y;
+    float z;
+};
+
+// A file's member name for a stage: "stg" + id + "Camp".
+std::string StageKey(std::uint32_t stageId);
+
 struct PointFile {
     enum class Status {
         Missing,   // no such file
@@ -46,8 +55,6 @@ void LogPointFileProblems(const PointFile& file, const char* fileName, const cha
 }  // namespace pantrix
 
 namespace pantrix {
-
-struct SupplyPoint;
 
 enum class PointProblem {
     None,

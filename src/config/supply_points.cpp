@@ -10,10 +10,6 @@ namespace pantrix {
 
 nlohmann::json g_supplyPointList;
 
-std::string StageKey(std::uint32_t stageId) {
-    return "stg" + std::to_string(stageId) + "Camp";
-}
-
 using nlohmann::json;
 
 std::vector<SupplyPoint> SupplyPointsForStage(const json& list, std::uint32_t stageId) {

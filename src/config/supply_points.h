@@ -9,19 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config/point_file.h"
+
 namespace pantrix {
 
 // Null until a load opens the file and finds a JSON object in it.
 extern nlohmann::json g_supplyPointList;
-
-struct SupplyPoint {
-    float x;
-    float y;
-    float z;
-};
-
-// The list's member name for a stage: "stg" + id + "Camp".
-std::string StageKey(std::uint32_t stageId);
 
 // The supply points of a stage (key "stg" + id + "Camp"): an array member in array order, an
 // object member in byte-wise order of its member names. None when `list` is not an object, the

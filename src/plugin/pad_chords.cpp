@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "config/settings.h"
-#include "host/camp/camp_marking.h"
+#include "host/mark/camp_marking.h"
 #include "host/play/slot_follow.h"
 #include "log/log.h"
 #include "platform/os.h"

@@ -4,7 +4,7 @@
 
 #include "config/last_setout.h"
 #include "config/settings.h"
-#include "host/camp/camp_marking.h"
+#include "host/mark/camp_marking.h"
 #include "host/play/slot_follow.h"
 #include "log/log.h"
 #include "platform/os.h"

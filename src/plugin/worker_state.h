@@ -45,6 +45,13 @@
 // g_takeBack, the pending take-back (host/restore/take_back.cpp)
 //     written: TakeBack, ContinueTakeBack, EndTakeBack
 //     read:    TakeBackPending: Refill, Undo, PreviewRefill, ContinueTakeBackInPlay
+// g_setoutEditRecord (host/restore/setout_edit_undo.h)
+//     written: KeepSetoutEditForUndo (a setout change that wrote something), ForgetSetoutEdit (its
+//              undo landed, or a refill wrote since)
+//     read:    SetoutEditToUndo, UndoSetoutEdit
+// g_sessionBackups (host/edit/setout_backup.cpp)
+//     written: BackUpSetoutsOnce (a save's first setout change of the session)
+//     read:    BackUpSetoutsOnce
 // g_arrival (plugin/auto_refill.cpp)
 //     written: RefillOnArrival
 //     read:    RefillOnArrival

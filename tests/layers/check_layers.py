@@ -18,7 +18,7 @@ from pathlib import Path
 LADDER = ["platform", "console", "log", "game", "link", "config", "host", "plugin"]
 # Folders with a ladder of their own inside, bottom first.
 NESTED = {
-    "host": ["model", "save", "camp", "refill", "restore", "look", "play", "edit"],
+    "host": ["model", "save", "camp", "refill", "restore", "look", "play", "edit", "mark"],
 }
 # The library's face towards Windows: its entry point may include what it implements.
 SYSTEM_HEADERS_ALLOWED = {"plugin/entry_windows.cpp"}

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "config/supply_points.h"
-#include "host/camp/supply_point_rule.h"
+#include "host/camp/camp_point.h"
 
 namespace pantrix {
 

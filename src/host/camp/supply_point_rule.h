@@ -7,24 +7,9 @@
 #include <string_view>
 
 #include "config/supply_points.h"
+#include "host/camp/camp_point.h"
 
 namespace pantrix {
-
-struct Position {
-    float x;
-    float y;
-    float z;
-};
-
-inline float AxisDistance(float a, float b) {
-    return a > b ? a - b : b - a;
-}
-
-// Within an axis-aligned cube of half-width range; a NaN on any axis is never in reach.
-inline bool InReach(const Position& player, const SupplyPoint& point, float range) {
-    return range > AxisDistance(player.x, point.x) && range > AxisDistance(player.y, point.y) &&
-           range > AxisDistance(player.z, point.z);
-}
 
 enum class SupplyPointVerdict {
     Allowed,             // the rule is off, does not apply in this stage, or a point is in reach

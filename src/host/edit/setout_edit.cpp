@@ -106,7 +106,7 @@ bool Plan(HostMemory& memory, const SetoutEdit& edit, EditPlan& plan) {
     const std::string_view run = RunOf(edit.kind);
     const std::optional<RefillAddresses> at = ResolveRefillAddresses(memory, edit.setout);
     const std::int32_t written = edit.kind == SetoutEditKind::Copy ? edit.target : edit.setout;
-    const Address setout = SetoutAddress(written);
+    const Address setout = at ? SetoutAddress(at->slotRecord, written) : 0;
     if (!at || !memory.Readable(at->setout, kSetoutStride) ||
         !memory.Readable(setout, kSetoutStride)) {
         Report(text::Skipped(text::kSaveNotReadable, run));

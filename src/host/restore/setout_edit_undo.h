@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/play/refill.h"
+#include "host/model/run_outcome.h"
 #include "host/restore/setout_edit_journal.h"
 #include "platform/host_memory.h"
 

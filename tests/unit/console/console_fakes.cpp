@@ -4,10 +4,10 @@
 
 #include "config/last_setout.h"
 #include "config/settings.h"
-#include "host/camp/camp_marking.h"
 #include "host/camp/camp_where.h"
 #include "host/edit/setout_edit.h"
 #include "host/look/preview.h"
+#include "host/mark/camp_marking.h"
 #include "host/play/slot_follow.h"
 #include "host/restore/undo.h"
 #include "link/console_link.h"

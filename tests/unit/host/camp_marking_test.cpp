@@ -13,9 +13,10 @@
 #include <string>
 
 #include "config/camp_list.h"
-#include "host/camp/camp_marking.h"
 #include "host/camp/camp_reach.h"
 #include "host/camp/camp_where.h"
+#include "host/camp/supply_point_rule.h"
+#include "host/mark/camp_marking.h"
 #include "host/play/refill.h"
 #include "host/play/slot_follow.h"
 #include "platform/file_replace.h"

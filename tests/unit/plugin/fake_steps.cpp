@@ -6,7 +6,7 @@
 #include "config/last_setout.h"
 #include "config/reconnect_setting.h"
 #include "config/settings.h"
-#include "host/camp/camp_marking.h"
+#include "host/mark/camp_marking.h"
 #include "host/play/slot_follow.h"
 #include "host/save/detect.h"
 #include "host/save/host_addresses.h"

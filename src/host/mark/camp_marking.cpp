@@ -1,4 +1,4 @@
-#include "host/camp/camp_marking.h"
+#include "host/mark/camp_marking.h"
 
 #include <optional>
 #include <string>
