@@ -182,6 +182,10 @@ bool ReadNamed(std::string_view rest, std::string_view prefix, bool numbered, Re
     if (kind == ReportKind::Renamed && rest.find("] to [") == std::string_view::npos) {
         return true;  // the new name is still to come
     }
+    if (kind == ReportKind::CampListed) {
+        reading.whole = rest.ends_with(text::kIsInReach);
+        return true;
+    }
     // A name may hold "]", but the plug-in writes each report in one piece: at the end of what
     // one receive returned, a closing bracket is the report's end.
     reading.whole = rest.ends_with("]");
@@ -251,8 +255,15 @@ ReportReading ReadReport(std::string_view message) {
         return reading;
     }
     if (rest.starts_with(Untagged(text::kStage)) && rest.find(" at [") != rest.npos) {
-        reading.kind = ReportKind::Where;  // its endings are the plug-in's to add to
+        reading.kind = ReportKind::Where;
+        reading.whole = rest.ends_with(text::kCampInReach) || rest.ends_with(text::kNoCampListed) ||
+                        rest.ends_with(text::kNoRuleHere) ||
+                        (rest.find(text::kNearestCamp) != rest.npos && rest.ends_with(")"));
+        return reading;
     }
+    // The hint after a refusal for distance: nothing follows its closing words.
+    reading.whole = (rest.starts_with(Untagged(text::kNearestCampOf)) && rest.ends_with(")")) ||
+                    (rest.starts_with(Untagged(text::kStage)) && rest.ends_with(text::kNoCampHint));
     return reading;
 }
 
