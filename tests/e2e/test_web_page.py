@@ -68,7 +68,7 @@ class WebPage(unittest.TestCase):
         self.game = Game(console=False, start=False)
         self.addCleanup(self.game.close)
         self.game.lock_port()
-        self.console = ConsoleProgram(self.game.env, ["--web"])
+        self.console = ConsoleProgram(self.game.env, self.game.settings, ["--web"])
         self.addCleanup(self.console.close)
         self.console.wait_for("Waiting for the plug-in", timeout=60)
         self.console.wait_for("http://", timeout=30)
