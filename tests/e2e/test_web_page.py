@@ -211,6 +211,9 @@ class WebPage(unittest.TestCase):
         self.wait("current", lambda: self.text("current") == "Current: Set2 Traps")
         # The preview is read again after the refill: nothing left to change.
         self.wait("preview again", lambda: self.text("verdict").startswith("No item changes."))
+        # The picture starts at the page's title, as a phone shows it (the panel above it, how to
+        # open the page on a phone, shows on this computer only).
+        driver.execute_script("document.querySelector('h1').scrollIntoView()")
         SCREENSHOT.parent.mkdir(exist_ok=True)
         driver.save_screenshot(str(SCREENSHOT))
 
