@@ -118,7 +118,7 @@ def main():
     with Game(console=False, start=False) as game:
         game.lock_port()
         relay = Relay()
-        console = ConsoleProgram(game.env, ["--web", "--port", str(CONSOLE_PORT)])
+        console = ConsoleProgram(game.env, game.settings, ["--web", "--port", str(CONSOLE_PORT)])
         profile = tempfile.mkdtemp(prefix="pantrix-chromium-")
         driver = browser(profile)
         try:

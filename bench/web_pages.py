@@ -7,10 +7,13 @@ its CPU share every interval, then the first and last figures. A measurement, no
 """
 
 import argparse
+import atexit
 import os
 import re
+import shutil
 import socket
 import subprocess
+import tempfile
 import threading
 import time
 from pathlib import Path
@@ -48,9 +51,13 @@ def main():
     parser.add_argument("--console", default=str(ROOT / "build/native/tools/console/pantrix-console"))
     args = parser.parse_args()
 
+    # The console's kept token goes in a settings folder of this run's own, removed at the end.
+    settings = tempfile.mkdtemp(prefix="pantrix-bench-settings-")
+    atexit.register(shutil.rmtree, settings, ignore_errors=True)
     console = subprocess.Popen([args.console, "--port", "0", "--control-port", "0", "--web", "0",
                                 "--no-color"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                               text=True, bufsize=1)
+                               text=True, bufsize=1,
+                               env=dict(os.environ, XDG_CONFIG_HOME=settings))
     lines = []
     threading.Thread(target=lambda: [lines.append(l) for l in console.stdout], daemon=True).start()
     while not any(l.startswith("http://") for l in lines):

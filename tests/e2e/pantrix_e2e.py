@@ -133,8 +133,13 @@ class Game:
         self.terminal = terminal
         self.own_desktop = own_desktop
         self._terminal_copier = None
+        # The console's settings (its kept web token) stay in this game's own folder: games side by
+        # side share none, and a run leaves nothing in the user's or the prefix's settings.
+        self.settings = self.folder / "settings"
+        self.settings.mkdir(exist_ok=True)
         self.env = dict(os.environ)
         self.env.setdefault("WINEDEBUG", "-all")
+        self.env["XDG_CONFIG_HOME"] = str(self.settings)
         if pad_library:
             self.env["WINEDLLOVERRIDES"] = "xinput1_4=n,b"
         self.env.update(env or {})

@@ -34,14 +34,28 @@ def carried_out(typed):
     return CMD + "change setout to " + typed.split()[1]
 
 
-class ConsoleProgram:
-    """pantrix-console.exe under Wine, typed into through its standard input."""
+def windows_path(path):
+    """A Unix path as a program under Wine names it (Wine's Z: is the Unix root)."""
+    return "Z:" + str(path).replace("/", "\\")
 
-    def __init__(self, env, options=()):
+
+def console_command(env, settings, arguments):
+    """pantrix-console.exe under Wine with its settings in `settings` (APPDATA, which Wine sets
+    from its prefix over what the Unix environment says, so set by cmd just before the start)."""
+    # Wine joins these into cmd's command line, quoting those with a blank.
+    return [env.get("WINE", "wine"), "cmd", "/c", f"set APPDATA={windows_path(settings)}&&",
+            windows_path(built_file("CONSOLE_EXE")), *arguments]
+
+
+class ConsoleProgram:
+    """pantrix-console.exe under Wine, typed into through its standard input, with its settings
+    in `settings` (the game's own folder's)."""
+
+    def __init__(self, env, settings, options=()):
         self.lines = []
         self.changed = threading.Condition()
         self.process = subprocess.Popen(
-            [env.get("WINE", "wine"), str(built_file("CONSOLE_EXE")), "--no-color", *options],
+            console_command(env, settings, ["--no-color", *options]),
             env=env,
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         threading.Thread(target=self._read, daemon=True).start()
@@ -92,7 +106,7 @@ class ConsoleFirst(unittest.TestCase):
         self.game = Game(console=False, start=False)
         self.addCleanup(self.game.close)
         self.game.lock_port()
-        self.console = ConsoleProgram(self.game.env)
+        self.console = ConsoleProgram(self.game.env, self.game.settings)
         self.addCleanup(self.console.close)
         self.console.wait_for("Waiting for the plug-in", timeout=60)
         self.game.start()
@@ -171,6 +185,7 @@ class Looks(ConsoleFirst):
         """pantrix-console send --json: the answer, then the reports, one JSON object a line."""
         env = self.game.env
         done = subprocess.run(
+            # "send" keeps no settings: no settings folder needed.
             [env.get("WINE", "wine"), str(built_file("CONSOLE_EXE")), "send", "--json", command],
             env=env, capture_output=True, timeout=120, check=True)
         return [json.loads(line) for line in done.stdout.decode().splitlines() if line.strip()]

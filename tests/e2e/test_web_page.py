@@ -68,7 +68,7 @@ class WebPage(unittest.TestCase):
         self.game = Game(console=False, start=False)
         self.addCleanup(self.game.close)
         self.game.lock_port()
-        self.console = ConsoleProgram(self.game.env, ["--web"])
+        self.console = ConsoleProgram(self.game.env, self.game.settings, ["--web"])
         self.addCleanup(self.console.close)
         self.console.wait_for("Waiting for the plug-in", timeout=60)
         self.console.wait_for("http://", timeout=30)
@@ -211,6 +211,9 @@ class WebPage(unittest.TestCase):
         self.wait("current", lambda: self.text("current") == "Current: Set2 Traps")
         # The preview is read again after the refill: nothing left to change.
         self.wait("preview again", lambda: self.text("verdict").startswith("No item changes."))
+        # The picture starts at the page's title, as a phone shows it (the panel above it, how to
+        # open the page on a phone, shows on this computer only).
+        driver.execute_script("document.querySelector('h1').scrollIntoView()")
         SCREENSHOT.parent.mkdir(exist_ok=True)
         driver.save_screenshot(str(SCREENSHOT))
 

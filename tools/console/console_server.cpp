@@ -61,7 +61,7 @@ class Console {
     /// A command to go out as typed; returns why it did not, or nothing.
     std::string Send(const std::string& wire);
     /// A command from another face of the console.
-    std::string HandleFaceLine(const std::string& line, std::uint64_t action);
+    std::string HandleFaceLine(const std::string& line, std::uint64_t action, bool quiet);
     /// One line a second at most for the face's refused commands, with a count of the others.
     void FaceRefused(const std::string& why);
 
@@ -118,8 +118,8 @@ int Console::Start() {
     if (face_.open) {
         face_.open(ConsoleDoor{
             [this](std::function<void()> work) { asio::post(context_, std::move(work)); },
-            [this](const std::string& line, std::uint64_t action) {
-                return HandleFaceLine(line, action);
+            [this](const std::string& line, std::uint64_t action, bool quiet) {
+                return HandleFaceLine(line, action, quiet);
             },
             [this](const std::string& text) { Status(text); }});
     }
@@ -136,11 +136,13 @@ void Console::Show(const std::vector<Piece>& pieces) {
     bool pump = false;
     for (const Piece& piece : pieces) {
         std::string answers;
+        bool quiet = false;  // part of the answer to a refresh the page repeats by itself
         if (piece.isReport) {
             const CommandPacer::Verdict verdict = queue_.OnReport(piece.text);
             if (verdict.answers) {
                 answers = verdict.answers->wire;
             }
+            quiet = verdict.quiet;
             pump = pump || verdict.released || verdict.started;
             if (verdict.started) {
                 ShowLink(LinkState::Ready);
@@ -151,7 +153,7 @@ void Console::Show(const std::vector<Piece>& pieces) {
         const std::string json = JsonLine(piece, stamp, answers);
         if (options_.json) {
             output_.out(json);
-        } else {
+        } else if (!quiet) {
             output_.out(DisplayLine(piece, LocalTimeText(now, false), options_.colour, answers));
         }
         if (log_.is_open()) {
@@ -159,7 +161,7 @@ void Console::Show(const std::vector<Piece>& pieces) {
         }
         queue_.ShareReport(json);
         if (piece.isReport && face_.report) {
-            face_.report(piece.text, LocalTimeText(now, false));
+            face_.report(piece.text, LocalTimeText(now, false), quiet);
         }
     }
     if (pump) {
@@ -203,7 +205,7 @@ std::string Console::Send(const std::string& wire) {
     return {};
 }
 
-std::string Console::HandleFaceLine(const std::string& line, std::uint64_t action) {
+std::string Console::HandleFaceLine(const std::string& line, std::uint64_t action, bool quiet) {
     const Command command = InterpretCommand(line);
     std::string why;
     if (command.action != Command::Action::Send) {
@@ -214,7 +216,7 @@ std::string Console::HandleFaceLine(const std::string& line, std::uint64_t actio
         why = "the console is busy: " + std::to_string(options_.waitingCommands) +
               " commands wait for the plug-in. Try again in a moment.";
     } else {
-        queue_.AddFromFace(command.text, action);
+        queue_.AddFromFace(command.text, action, quiet);
         return {};
     }
     FaceRefused(why);

@@ -132,8 +132,8 @@ int main(int argc, char** argv) {
             }
             page->Serve(std::move(door));
         };
-        face.report = [&page](const std::string& text, const std::string& time) {
-            page->Report(text, time);
+        face.report = [&page](const std::string& text, const std::string& time, bool quiet) {
+            page->Report(text, time, quiet);
         };
         face.link = [&page](LinkState link) { page->Link(link); };
         face.settled = [&page](std::uint64_t action, bool sent) { page->Settled(action, sent); };

@@ -508,6 +508,47 @@ TEST(PacingTest, TheTimeOutReleasesAndALateAnswerIsStillShownAsTheCommands) {
     EXPECT_TRUE(answer.released);
 }
 
+// The page reads the preview again by itself every few seconds: only the reports that surely are
+// that preview's answer are kept out of the terminal, never a key's report arriving meanwhile.
+TEST(PacingTest, OnlyTheAnswerOfAQuietRefreshIsQuiet) {
+    struct Step {
+        const char* report;
+        bool quietWhenRefresh;
+    };
+    const Step kSteps[] = {
+        {"[Pantrix] Preview Set2 [Kit]: item 7 2 -> 5 (storage 40 -> 37)", true},
+        {"[Pantrix] Pantrix form Set2 [Kit]", false},  // End refilled meanwhile
+        {"[Pantrix] Arrived at camp: Pantrix form Set5 [Hunting]", false},
+        {"[Pantrix] Preview Set3 [Other]: item 7 2 -> 5 (storage 40 -> 37)", false},
+        {"[Pantrix] Preview Set2 continued: item 11 3 -> 0 (storage 0 -> 1: 2 dropped)", true},
+        {"[Pantrix] Preview Set2 done: storage has enough; a refill is allowed here", true},
+        // The refresh is over: the same lines again are another's.
+        {"[Pantrix] Preview Set2 [Kit]: item 7 2 -> 5 (storage 40 -> 37)", false},
+        {"[Pantrix] Preview Set2 done: storage has enough; a refill is allowed here", false},
+    };
+    for (const bool refresh : {false, true}) {
+        SCOPED_TRACE(refresh ? "a refresh" : "a preview the player asked for");
+        CommandPacer pacer(8);
+        pacer.OnReport("[Pantrix] 0 setouts, current Set0");  // the plug-in takes commands
+        pacer.Add({"pantrix preview 2", kFaceOrigin | 1, refresh});
+        ASSERT_TRUE(pacer.Next());
+        for (const Step& step : kSteps) {
+            SCOPED_TRACE(step.report);
+            EXPECT_EQ(pacer.OnReport(step.report).quiet, refresh && step.quietWhenRefresh);
+        }
+    }
+    // A refresh released by the time-out: its late closing line is still its own.
+    CommandPacer pacer(8);
+    pacer.OnReport("[Pantrix] 0 setouts, current Set0");
+    pacer.Add({"pantrix preview 2", kFaceOrigin | 1, true});
+    ASSERT_TRUE(pacer.Next());
+    ASSERT_TRUE(pacer.TimedOut());
+    EXPECT_FALSE(pacer.OnReport("[Pantrix] Pantrix form Set2 [Kit]").quiet);
+    EXPECT_TRUE(
+        pacer.OnReport("[Pantrix] Preview Set2 done: storage has enough; a refill is allowed here")
+            .quiet);
+}
+
 TEST(PacingTest, BoundsWhatOtherProgramsQueueAndDropsTheCommandsOfThoseGone) {
     CommandPacer pacer(2);
     pacer.OnReport("[Pantrix] setout is empty");  // the plug-in takes commands

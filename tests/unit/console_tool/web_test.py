@@ -225,6 +225,34 @@ class WebTest(unittest.TestCase):
         self.assertEqual(console.plugin_received(), b"pantrix set 2")
         console.wait_for(r"\] Sent: pantrix set 2 \(from the web page\)$")
 
+    def test_the_page_s_own_refresh_is_not_printed_but_a_key_s_report_meanwhile_is(self):
+        console = self.console
+        table = ["[Pantrix] Preview Set2 [Kit]: item 7 2 -> 5 (storage 40 -> 37)",
+                 "[Pantrix] Preview Set2 done: storage has enough; a refill is allowed here"]
+        key = "[Pantrix] Pantrix form Set4 [Hunting]"  # End, pressed meanwhile
+        for refresh in (True, False):
+            with self.subTest("refresh" if refresh else "asked for by the player"):
+                status, _, _ = console.request(
+                    "POST", "/action?refresh=1" if refresh else "/action", "preview 2",
+                    origin="http://" + console.host)
+                self.assertEqual(status, 202)
+                self.assertEqual(console.plugin_received(), b"pantrix preview 2")
+                for report in (table[0], key, table[1]):
+                    console.plugin.sendall(b"console " + report.encode())
+                    time.sleep(0.05)
+                # The key's report is printed either way; the closing line comes last.
+                console.wait_for(r"\] " + re.escape(key) + "$")
+                marker = f"[Pantrix] {'3' if refresh else '4'} setouts, current Set2"
+                console.type("list")
+                self.assertEqual(console.plugin_received(), b"pantrix list")
+                console.plugin.sendall(b"console " + marker.encode())
+                console.wait_for(r"\] " + re.escape(marker))
+                printed = 0 if refresh else 1
+                for line in table:
+                    self.assertEqual(console.count(r"\] " + re.escape(line)), 1 - refresh, line)
+                self.assertEqual(console.count(r"\] Sent: pantrix preview 2 "), printed)
+                self.assertEqual(console.count(r"\] " + re.escape(key) + "$"), 2 - refresh)
+
     def test_no_more_than_eight_pages_and_a_slow_one_holds_up_nobody(self):
         console = self.console
         streams = [open_stream(console) for _ in range(8)]

@@ -60,8 +60,9 @@ struct ConsoleDoor {
     std::function<void(std::function<void()> work)> post;
     /// On the console's thread: takes a command of the face's action `action` (numbered from 1 by
     /// the face); returns why it was not taken, or nothing. A command taken waits its turn, and
-    /// ConsoleFace::settled says what became of it.
-    std::function<std::string(const std::string& line, std::uint64_t action)> hand;
+    /// ConsoleFace::settled says what became of it. `quiet`: the face repeats it by itself, so
+    /// the terminal prints neither its going out nor its answer.
+    std::function<std::string(const std::string& line, std::uint64_t action, bool quiet)> hand;
     /// On the console's thread: one line about that face.
     std::function<void(const std::string& text)> status;
 };
@@ -70,7 +71,8 @@ struct ConsoleDoor {
 /// thread; any may be empty.
 struct ConsoleFace {
     std::function<void(ConsoleDoor door)> open;  // once the console serves
-    std::function<void(const std::string& text, const std::string& time)> report;
+    /// `quiet`: the answer to a refresh the face repeats by itself, which the terminal left out.
+    std::function<void(const std::string& text, const std::string& time, bool quiet)> report;
     std::function<void(LinkState link)> link;
     /// A command the face handed over has gone to the plug-in (`sent`), or never will.
     std::function<void(std::uint64_t action, bool sent)> settled;

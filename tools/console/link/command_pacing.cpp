@@ -68,6 +68,14 @@ bool IsPreviewAnswer(const WireCommand& command, const ReportReading& reading) {
            (command.current && reading.run == text::kPreview && NoSuchSetout(reading));
 }
 
+// A line of that preview's table or its closing line: only a preview sends them.
+bool IsPreviewTableOf(const WireCommand& command, std::string_view message) {
+    const ReportReading reading = ReadReport(message);
+    return command.kind == ConsoleCommandKind::Preview &&
+           (reading.kind == ReportKind::PreviewLine || reading.kind == ReportKind::PreviewEnd) &&
+           (command.current || reading.number == command.setout);
+}
+
 // A setout change ends with its own line, a refusal or a stop of its run; the backup's line before
 // it is not the end.
 bool IsSetoutEditOutcome(ConsoleCommandKind kind, const ReportReading& reading) {
@@ -167,10 +175,13 @@ CommandPacer::Verdict CommandPacer::OnReport(std::string_view message) {
     Verdict verdict;
     verdict.started = !started_;
     started_ = true;
+    // No key previews: the table of a quiet preview in flight is surely its answer.
+    verdict.quiet = flight_ && flight_->command.quiet && IsPreviewTableOf(flight_->read, message);
     if (flight_ && !flight_->answered && CouldAnswer(flight_->read, message)) {
         verdict.answers = flight_->command;
         flight_->answered = true;
         verdict.released = !KeysCouldCause(flight_->read, message);
+        verdict.quiet = verdict.quiet || (verdict.released && flight_->command.quiet);
         if (verdict.released) {
             flight_.reset();
         }
@@ -180,6 +191,8 @@ CommandPacer::Verdict CommandPacer::OnReport(std::string_view message) {
         });
         if (late != late_.end()) {
             verdict.answers = late->command;
+            verdict.quiet =
+                verdict.quiet || (late->command.quiet && !KeysCouldCause(late->read, message));
             late_.erase(late_.begin(), late + 1);  // older ones will not be answered now
         }
     }

@@ -39,6 +39,8 @@ inline constexpr std::uint64_t kFaceOrigin = std::uint64_t{1} << 63;
 struct QueuedCommand {
     std::string wire;
     std::uint64_t origin = 0;
+    // A refresh the page repeats by itself: the terminal prints neither it nor its answer.
+    bool quiet = false;
 };
 
 class CommandPacer {
@@ -71,6 +73,8 @@ class CommandPacer {
         std::optional<QueuedCommand> answers;  // the command this report answers
         bool released = false;                 // the command in flight has surely been taken
         bool started = false;                  // the first report of this connection
+        // Surely part of the answer to a quiet command: a report that might be a key's is not.
+        bool quiet = false;
     };
     /// Each whole report, in order.
     Verdict OnReport(std::string_view message);

@@ -49,8 +49,8 @@ void CommandQueue::AddTyped(std::string wire) {
     Pump();
 }
 
-void CommandQueue::AddFromFace(std::string wire, std::uint64_t action) {
-    pacer_.Add(QueuedCommand{std::move(wire), kFaceOrigin | action});
+void CommandQueue::AddFromFace(std::string wire, std::uint64_t action, bool quiet) {
+    pacer_.Add(QueuedCommand{std::move(wire), kFaceOrigin | action, quiet});
     Pump();
 }
 
@@ -191,7 +191,9 @@ void CommandQueue::Pump() {
 }
 
 void CommandQueue::Announce(const QueuedCommand& command) {
-    Status("Sent: " + EscapeText(command.wire) + FromWhom(command));
+    if (!command.quiet) {
+        Status("Sent: " + EscapeText(command.wire) + FromWhom(command));
+    }
     FaceSettled(command, true);
     if (const auto session = WaitingSession(command.origin)) {
         session->Post(JsonText({{"ok", true}, {"sent", command.wire}}));

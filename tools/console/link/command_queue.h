@@ -28,8 +28,9 @@ class CommandQueue {
     /// A typed command; it is never turned away, since the player sees it go out.
     void AddTyped(std::string wire);
     /// A command of another face (the web page); it counts toward the bound as those of "send"
-    /// programs do, so the caller checks Full() first. `settled` hears what became of it.
-    void AddFromFace(std::string wire, std::uint64_t action);
+    /// programs do, so the caller checks Full() first. `settled` hears what became of it. A
+    /// `quiet` one (a refresh the face repeats by itself) is not announced in the terminal.
+    void AddFromFace(std::string wire, std::uint64_t action, bool quiet = false);
     void OnFaceSettled(std::function<void(std::uint64_t action, bool sent)> settled) {
         faceSettled_ = std::move(settled);
     }

@@ -155,10 +155,12 @@ void PageState::OnSettled(std::uint64_t action, bool sent) {
     }
 }
 
-void PageState::OnReport(std::string_view text, const std::string& time) {
-    reports_.push_back(ShownReport{++seq_, time, std::string(text)});
-    if (reports_.size() > kShownReports) {
-        reports_.pop_front();
+void PageState::OnReport(std::string_view text, const std::string& time, bool listed) {
+    if (listed) {
+        reports_.push_back(ShownReport{++seq_, time, std::string(text)});
+        if (reports_.size() > kShownReports) {
+            reports_.pop_front();
+        }
     }
     if (link_ != LinkState::NoPlugin) {
         link_ = LinkState::Ready;  // whatever it reports, it is past loading

@@ -56,8 +56,9 @@ inline constexpr std::size_t kShownReports = 50;
 class PageState {
   public:
     void OnLink(LinkState link);
-    /// Each whole report of the plug-in, in order, with the time it came.
-    void OnReport(std::string_view text, const std::string& time);
+    /// Each whole report of the plug-in, in order, with the time it came; not `listed` in
+    /// Reports() when it only answers a refresh the page repeats by itself.
+    void OnReport(std::string_view text, const std::string& time, bool listed = true);
 
     LinkState Link() const { return link_; }
     std::optional<std::int64_t> Current() const { return current_; }

@@ -119,6 +119,7 @@ RequestVerdict CheckRequest(const RequestFacts& request, const RequestRules& rul
             return Refused(403, "an action needs its Origin");
         }
         verdict.route = Route::Action;
+        verdict.refresh = ValueOf(query, "refresh", '&') == "1";
     } else {
         return Refused(404, "no such page");
     }

@@ -34,6 +34,7 @@ struct RequestVerdict {
     int status = 200;  // 200 when served; else the refusal's status
     Route route = Route::Page;
     bool tokenInQuery = false;  // the first visit: the token is to be kept in a cookie
+    bool refresh = false;       // an action the page repeats by itself: not printed
     std::string reason;         // why it was refused, for the page and the tests
 
     bool operator==(const RequestVerdict&) const = default;

@@ -285,8 +285,8 @@ void Session::Serve(const RequestVerdict& verdict) {
     const std::uint64_t id = ++server_.nextAction;
     server_.handed[id] = shared_from_this();
     WebServer::Impl* server = &server_;
-    server_.door.post([server, id, line] {
-        std::string refusal = server->door.hand(line, id);
+    server_.door.post([server, id, line, quiet = verdict.refresh] {
+        std::string refusal = server->door.hand(line, id, quiet);
         net::post(server->context, [server, id, refusal = std::move(refusal)] {
             const auto found = server->handed.find(id);
             if (found == server->handed.end()) {
@@ -642,10 +642,10 @@ void WebServer::Serve(ConsoleDoor door) {
     });
 }
 
-void WebServer::Report(const std::string& text, const std::string& time) {
+void WebServer::Report(const std::string& text, const std::string& time, bool quiet) {
     Impl* impl = impl_.get();
-    net::post(impl->context, [impl, text, time] {
-        impl->state.OnReport(text, time);
+    net::post(impl->context, [impl, text, time, quiet] {
+        impl->state.OnReport(text, time, !quiet);
         impl->Broadcast();
     });
 }

@@ -40,8 +40,9 @@ class WebServer {
     std::vector<std::string> AddressCode() const;
     /// Starts serving on a thread of its own.
     void Serve(ConsoleDoor door);
-    /// From the console's thread: each report and the link's state.
-    void Report(const std::string& text, const std::string& time);
+    /// From the console's thread: each report and the link's state. A `quiet` report (the answer
+    /// to a refresh the page repeats by itself) updates the page but is not listed in "Reports".
+    void Report(const std::string& text, const std::string& time, bool quiet = false);
     void Link(LinkState link);
     /// From the console's thread: what became of an action the page asked for.
     void Settled(std::uint64_t action, bool sent);
