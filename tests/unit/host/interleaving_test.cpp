@@ -33,6 +33,7 @@
 #include "host/restore/take_back.h"
 #include "host/restore/undo.h"
 #include "refill_fixture.h"
+#include "schedule_test.h"
 
 namespace {
 
@@ -758,31 +759,7 @@ std::string Explorer::Run(const Layout& layout, const std::vector<ScheduledMove>
     return broke;
 }
 
-class Interleavings : public GameTest {
-  protected:
-    void Note(std::string broke) {
-        ++runs_;
-        if (!broke.empty()) {
-            if (failures_.size() < 8) {
-                failures_.push_back(std::move(broke));
-            }
-            ++failed_;
-        }
-    }
-    void Summarise() {
-        std::string first;
-        for (const std::string& f : failures_) {
-            first += "\n  " + f;
-        }
-        EXPECT_EQ(failed_, 0u) << failed_ << " of " << runs_
-                               << " schedules broke; the first:" << first;
-        RecordProperty("schedules", static_cast<int>(runs_));
-    }
-
-    std::size_t runs_ = 0;
-    std::size_t failed_ = 0;
-    std::vector<std::string> failures_;
-};
+class Interleavings : public ScheduleTest {};
 
 // One move of every kind at every access of the refill and of the undo that follows it.
 TEST_F(Interleavings, EveryScheduleOfOneGameMoveKeepsEveryItem) {

@@ -27,6 +27,7 @@
 #include "memory_disk.h"
 #include "platform/backup_disk.h"
 #include "refill_fixture.h"
+#include "schedule_test.h"
 
 namespace {
 
@@ -376,33 +377,12 @@ std::string Explorer::Run(Op op, const std::vector<ScheduledMove>& moves) {
     return {};
 }
 
-class SetoutEditInterleavings : public GameTest {
+class SetoutEditInterleavings : public ScheduleTest {
   protected:
     void TearDown() override {
         pantrix::UseDisk(pantrix::RealDisk());
         GameTest::TearDown();
     }
-    void Note(std::string broke) {
-        ++runs_;
-        if (!broke.empty()) {
-            if (failures_.size() < 8) {
-                failures_.push_back(std::move(broke));
-            }
-            ++failed_;
-        }
-    }
-    void Summarise() {
-        std::string first;
-        for (const std::string& f : failures_) {
-            first += "\n  " + f;
-        }
-        EXPECT_EQ(failed_, 0u) << failed_ << " of " << runs_
-                               << " schedules broke; the first:" << first;
-    }
-
-    std::size_t runs_ = 0;
-    std::size_t failed_ = 0;
-    std::vector<std::string> failures_;
 };
 
 // One move of every kind at every access of a save and of a copy, and of the undo after each.
