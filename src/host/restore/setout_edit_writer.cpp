@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/report_texts.h"
+#include "host/save/slot_watch.h"
 #include "link/console_link.h"
 #include "platform/os.h"
 
@@ -26,7 +27,10 @@ bool WriteSetoutWords(HostMemory& memory, Address setout, const SetoutWords& bef
             continue;
         }
         const Address word = SetoutWordAddress(setout, k);
-        const Exchange outcome = memory.CompareExchangeU64(word, before[k], desired[k]).outcome;
+        // Nothing is written once the player object has gone (the title screen), as for a refill.
+        const Exchange outcome =
+            PlayerObjectPresent() ? memory.CompareExchangeU64(word, before[k], desired[k]).outcome
+                                  : Exchange::Failed;
         if (outcome != Exchange::Swapped) {
             reason =
                 outcome == Exchange::Changed ? StopReason::ChangedByGame : StopReason::WriteFailed;
@@ -41,6 +45,9 @@ bool TakeBackSetoutWords(HostMemory& memory, const EditJournal& journal) {
     std::array<bool, kSetoutWords> done{};
     const os::Clock::time_point deadline = os::Now() + kDeadline;
     for (;;) {
+        if (!PlayerObjectPresent()) {
+            return false;  // the save may be left for another: nothing more goes there
+        }
         bool all = true;
         for (std::size_t k = journal.count; k-- > 0;) {
             if (done[k]) {
@@ -72,8 +79,8 @@ void ReportSetoutStopped(std::int32_t setout, std::string_view run, StopReason r
         line.append(text::kNotWritten);
     }
     line.append(run).append(text::kStopped);
-    line +=
-        back ? "memory is back as it was" : "restore failed: setout " + number + " left changed";
+    line += back ? std::string(text::kMemoryBack)
+                 : "restore failed: setout " + number + " left changed";
     Report(line);
 }
 

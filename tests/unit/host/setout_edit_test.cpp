@@ -405,6 +405,23 @@ TEST_F(SetoutEditTest, AStoreStoppedIsTakenBack) {
     Expect("pantrix undo", {"[Pantrix] Undo: back to before the rename of Set1 [Warm]"});
 }
 
+// The title screen in the middle of a change: not one store more goes into the save, and nothing is
+// taken back there, since it may be left for another save.
+TEST_F(SetoutEditTest, NothingMoreIsWrittenOnceThePlayerHasLeft) {
+    sim_game::WatchedMemory watched(game_.Image());
+    pantrix::UseMemory(watched);
+    Expect("pantrix rename 1 Warm", {kBackedUp, "[Pantrix] Renamed Set1 [] to [Warm]"});
+    const std::size_t writes = watched.Writes().size();
+    watched.beforeWrite = [&](std::size_t number, Address) {
+        if (number == writes + 3) {
+            game_.SetPlayerObject(0);
+        }
+    };
+    Expect("pantrix save 7 Kit", {"[Pantrix] Setout 7 could not be written, save stopped, restore "
+                                  "failed: setout 7 left changed"});
+    EXPECT_EQ(watched.Writes().size(), writes + 3);
+}
+
 struct UndoCase {
     const char* name;
     std::string before;  // a change made first, kept
