@@ -15,13 +15,11 @@ import sys
 import tempfile
 import unittest
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
 import qr_image
-from web_page_test import PHONE, SAVE, WIDE, StandIn  # takes the console's path from sys.argv
+from web_page_test import PHONE, SAVE, WIDE, StandIn, start_chromium  # takes the console's path from sys.argv
 from web_test import EXE, OWN_ADDRESS, OWN_NETWORK, PATIENCE, Console, make_own_network
 
 
@@ -42,16 +40,7 @@ class PhoneInBrowser(unittest.TestCase):
     # --- inside the namespace ---------------------------------------------------------------------
 
     def start_browser(self):
-        profile = tempfile.mkdtemp(prefix="pantrix-phone-test-")
-        self.addCleanup(shutil.rmtree, profile, ignore_errors=True)
-        options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
-        for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update",
-                     "--disable-sync", "--disable-quic", f"--user-data-dir={profile}"):
-            options.add_argument(flag)
-        self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-        self.addCleanup(self.driver.quit)
+        self.driver = start_chromium(self, "pantrix-phone-test-")
 
     def start_console(self, *extra):
         console = Console(lan=True, address=re.escape(OWN_ADDRESS),

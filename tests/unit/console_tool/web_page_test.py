@@ -5,6 +5,7 @@ a wide screen two; every control has a name; the keyboard alone chooses a setout
 button sends its command, and the page reads again what a command changed. A stand-in answers the
 commands in the plug-in's place."""
 import operator
+import os
 import re
 import shutil
 import socket
@@ -120,18 +121,27 @@ def quit_console(console):
     console.process.wait(PATIENCE)
 
 
+def start_chromium(test, prefix):
+    """Debian's chromium, headless, in a profile of its own that the test removes; closed with it."""
+    profile = tempfile.mkdtemp(prefix=prefix)
+    test.addCleanup(shutil.rmtree, profile, ignore_errors=True)
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    flags = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+             "--disable-component-update", "--disable-sync", "--disable-quic",
+             f"--user-data-dir={profile}"]
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        flags.append("--no-sandbox")  # chromium refuses to start as root with its sandbox
+    for flag in flags:
+        options.add_argument(flag)
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    test.addCleanup(driver.quit)
+    return driver
+
+
 class PageInBrowser(unittest.TestCase):
     def setUp(self):
-        profile = tempfile.mkdtemp(prefix="pantrix-page-test-")
-        self.addCleanup(shutil.rmtree, profile, ignore_errors=True)
-        options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
-        for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update",
-                     "--disable-sync", "--disable-quic", f"--user-data-dir={profile}"):
-            options.add_argument(flag)
-        self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-        self.addCleanup(self.driver.quit)
+        self.driver = start_chromium(self, "pantrix-page-test-")
 
     def link(self):
         """The status line: its text, its role and its class."""
